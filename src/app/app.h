@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/interfaces.h"
+#include "core/catalogue.h"
+#include "core/settings.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kalvendo {
+
+struct PlaybackState {
+    std::int32_t playAllIndex = -1;
+    bool isPlaying = false;
+    std::string insertedCdTitle;
+    bool awaitingOpen = false;
+};
+
+// What every command reaches: the catalogue, the settings, the file last opened
+// or saved, the playback state, and the window through its interfaces.
+struct App {
+    App(RowList& rowList, StatusFields& statusFields, Dialogs& dialogs, MediaControl& media)
+        : rowList(rowList), status(statusFields), dialogs(dialogs), media(media) {}
+
+    Catalogue catalogue;
+    Settings settings;
+    std::string currentCataloguePath;
+    PlaybackState playback;
+
+    RowList& rowList;
+    StatusFields& status;
+    Dialogs& dialogs;
+    MediaControl& media;
+
+    SortedRows& rows() { return rowList.rows(); }
+    void showEntryCount() { status.setEntryCounter(catalogue.countText()); }
+};
+
+// Adds the row of a record, placed by its name. The row is located by the
+// position at which it was placed, so it is always found and notFoundMessage,
+// kept for the callers' table, is never shown.
+void addRow(App& app, const SampleRecord& record, KilobyteRounding rounding,
+            std::string_view notFoundMessage);
+
+// The full path of a row's file: its Path cell, the separator and its Name cell.
+std::string rowFilePath(const Row& row);
+
+// The folder of a path chosen in a file dialog: the path without the name and
+// the separator before it.
+std::string folderOfChosenPath(const ChosenPath& chosen);
+
+} // namespace kalvendo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kalvendo {
+
+struct SoundFileInfo {
+    std::int32_t sizeBytes = 0;
+    std::int32_t channels = 0;
+    std::int32_t sampleRate = 0;
+    std::int32_t bitsPerSample = 0;
+    std::int32_t durationMs = 0;
+    friend bool operator==(const SoundFileInfo&, const SoundFileInfo&) = default;
+};
+
+// The value of a big-endian IEEE 754 80-bit extended number.
+double decodeExtended80(const unsigned char bytes[10]);
+
+// The five numbers at the fixed offsets of a canonical WAV or AIFF header, chosen
+// by the last three characters of the path. Reads at most 48 bytes in one read;
+// bytes beyond the end of the file, or of a file that cannot be opened, count as 0.
+SoundFileInfo readSoundFileInfo(const std::string& path);
+
+// The same rules applied to the first bytes of a file already in memory.
+SoundFileInfo soundFileInfoFromHeader(const std::string& path, const unsigned char* header,
+                                      std::size_t size);
+
+} // namespace kalvendo

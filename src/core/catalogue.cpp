@@ -1,0 +1,215 @@
+#include "core/catalogue.h"
+
+#include <functional>
+
+namespace kalvendo {
+
+namespace {
+
+std::uint32_t keyHashOf(std::string_view fileName, std::string_view folderPath) {
+    std::size_t h = std::hash<std::string_view>{}(fileName);
+    h ^= std::hash<std::string_view>{}(folderPath) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+bool sameKey(const SampleRecord& record, std::string_view fileName, std::string_view folderPath) {
+    return record.fileName.view() == fileName && record.folderPath.view() == folderPath;
+}
+
+} // namespace
+
+Catalogue::Catalogue() = default;
+
+Catalogue::~Catalogue() { removeAll(); }
+
+Catalogue::Node* Catalogue::takeNode(const SampleRecord& record) {
+    if (freeList_ == nullptr) {
+        blocks_.push_back(std::make_unique<Block>());
+        for (Node& node : *blocks_.back()) {
+            node.next = freeList_;
+            freeList_ = &node;
+        }
+    }
+    Node* node = freeList_;
+    freeList_ = node->next;
+    node->record = record;
+    ++count_;
+    return node;
+}
+
+void Catalogue::addHead(const SampleRecord& record) {
+    Node* node = takeNode(record);
+    node->prev = nullptr;
+    node->next = head_;
+    if (head_ != nullptr)
+        head_->prev = node;
+    else
+        tail_ = node;
+    head_ = node;
+    indexAdd(node, true);
+}
+
+void Catalogue::addTail(const SampleRecord& record) {
+    Node* node = takeNode(record);
+    node->next = nullptr;
+    node->prev = tail_;
+    if (tail_ != nullptr)
+        tail_->next = node;
+    else
+        head_ = node;
+    tail_ = node;
+    indexAdd(node, false);
+}
+
+void Catalogue::unlink(Node* node) {
+    indexRemove(node);
+    (node->prev != nullptr ? node->prev->next : head_) = node->next;
+    (node->next != nullptr ? node->next->prev : tail_) = node->prev;
+    node->record = SampleRecord{};
+    node->prev = nullptr;
+    node->next = freeList_;
+    freeList_ = node;
+    if (--count_ == 0)
+        giveBackAllStorage();
+}
+
+SampleRecord Catalogue::removeHead() {
+    SampleRecord copy = head_->record;
+    unlink(head_);
+    return copy;
+}
+
+void Catalogue::removeAt(Position position) { unlink(position.node_); }
+
+void Catalogue::removeAll() {
+    count_ = 0;
+    giveBackAllStorage();
+}
+
+void Catalogue::giveBackAllStorage() {
+    head_ = tail_ = freeList_ = nullptr;
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    slots_.clear();
+    slots_.shrink_to_fit();
+    usedSlots_ = 0;
+}
+
+SampleRecord& Catalogue::getNext(Position& position) {
+    Node* node = position.node_;
+    position.node_ = node->next;
+    return node->record;
+}
+
+const SampleRecord& Catalogue::getNext(Position& position) const {
+    Node* node = position.node_;
+    position.node_ = node->next;
+    return node->record;
+}
+
+std::size_t Catalogue::freeNodeCount() const {
+    std::size_t n = 0;
+    for (Node* node = freeList_; node != nullptr; node = node->next)
+        ++n;
+    return n;
+}
+
+Catalogue::Node* const* Catalogue::findSlot(std::uint32_t hash, std::string_view fileName,
+                                            std::string_view folderPath) const {
+    if (slots_.empty())
+        return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i] != nullptr; i = (i + 1) & mask) {
+        const Node* node = slots_[i];
+        if (node->keyHash == hash && sameKey(node->record, fileName, folderPath))
+            return &slots_[i];
+    }
+    return nullptr;
+}
+
+bool Catalogue::containsEntry(std::string_view fileName, std::string_view folderPath) const {
+    return findSlot(keyHashOf(fileName, folderPath), fileName, folderPath) != nullptr;
+}
+
+Catalogue::Position Catalogue::findEntry(std::string_view fileName, std::string_view folderPath,
+                                         std::string_view medium) const {
+    Node* const* slot = findSlot(keyHashOf(fileName, folderPath), fileName, folderPath);
+    if (slot == nullptr)
+        return {};
+    Node* first = *slot;
+    Node* node = first;
+    do {
+        if (node->record.medium.view() == medium)
+            return Position(node);
+        node = node->keyNext;
+    } while (node != first);
+    return {};
+}
+
+void Catalogue::growIndex() {
+    std::vector<Node*> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, nullptr);
+    const std::size_t mask = slots_.size() - 1;
+    for (Node* node : old) {
+        if (node == nullptr)
+            continue;
+        std::size_t i = node->keyHash & mask;
+        while (slots_[i] != nullptr)
+            i = (i + 1) & mask;
+        slots_[i] = node;
+    }
+}
+
+void Catalogue::indexAdd(Node* node, bool atFront) {
+    node->keyHash = keyHashOf(node->record.fileName, node->record.folderPath);
+    if (Node* const* found = findSlot(node->keyHash, node->record.fileName, node->record.folderPath)) {
+        Node* first = *found;
+        node->keyNext = first;
+        node->keyPrev = first->keyPrev;
+        first->keyPrev->keyNext = node;
+        first->keyPrev = node;
+        if (atFront)
+            *const_cast<Node**>(found) = node;
+        return;
+    }
+    if ((usedSlots_ + 1) * 10 > slots_.size() * 7)
+        growIndex();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = node->keyHash & mask;
+    while (slots_[i] != nullptr)
+        i = (i + 1) & mask;
+    slots_[i] = node;
+    node->keyNext = node->keyPrev = node;
+    ++usedSlots_;
+}
+
+void Catalogue::indexRemove(Node* node) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = node->keyHash & mask;
+    while (slots_[i]->keyHash != node->keyHash ||
+           !sameKey(slots_[i]->record, node->record.fileName, node->record.folderPath))
+        i = (i + 1) & mask;
+    if (node->keyNext != node) {
+        node->keyPrev->keyNext = node->keyNext;
+        node->keyNext->keyPrev = node->keyPrev;
+        if (slots_[i] == node)
+            slots_[i] = node->keyNext;
+        node->keyNext = node->keyPrev = nullptr;
+        return;
+    }
+    node->keyNext = node->keyPrev = nullptr;
+    // Backward-shift deletion keeps every probe sequence unbroken.
+    slots_[i] = nullptr;
+    --usedSlots_;
+    for (std::size_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
+        const std::size_t home = slots_[j]->keyHash & mask;
+        const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays)
+            continue;
+        slots_[i] = slots_[j];
+        slots_[j] = nullptr;
+        i = j;
+    }
+}
+
+} // namespace kalvendo

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/sample_record.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvendo {
+
+// The ordered list of entries, a doubly linked list whose nodes come from blocks
+// of ten and return to a free list when removed; the blocks are given back when
+// the count reaches 0. An index by (fileName, folderPath) answers the duplicate
+// test of the scans and finds a row's entry without walking the list. Entries of
+// one (fileName, folderPath) key are chained in list order, so "the first from
+// the head" is the first of its chain.
+class Catalogue {
+    struct Node;
+
+public:
+    // A place in the list, as given by getHeadPosition and getNext; empty after the last.
+    class Position {
+    public:
+        Position() = default;
+        explicit operator bool() const { return node_ != nullptr; }
+        friend bool operator==(Position, Position) = default;
+
+    private:
+        friend class Catalogue;
+        explicit Position(Node* node) : node_(node) {}
+        Node* node_ = nullptr;
+    };
+
+    Catalogue();
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    void addHead(const SampleRecord& record);
+    void addTail(const SampleRecord& record);
+    SampleRecord removeHead();
+    void removeAt(Position position);
+    void removeAll();
+
+    Position getHeadPosition() const { return Position(head_); }
+    // The entry at position, writable in place; position moves to the next entry.
+    // fileName and folderPath are the index's keys: change them only by removing
+    // and adding the entry.
+    SampleRecord& getNext(Position& position);
+    const SampleRecord& getNext(Position& position) const;
+
+    std::int32_t count() const { return count_; }
+    std::string countText() const { return std::to_string(count_); }
+    bool containsEntry(std::string_view fileName, std::string_view folderPath) const;
+    // The first entry from the head with exactly these three texts, or no position.
+    Position findEntry(std::string_view fileName, std::string_view folderPath,
+                       std::string_view medium) const;
+    SampleRecord& at(Position position) { return position.node_->record; }
+
+    std::size_t storageBlockCount() const { return blocks_.size(); }
+    std::size_t freeNodeCount() const;
+
+private:
+    struct Node {
+        Node* next = nullptr;
+        Node* prev = nullptr;
+        Node* keyNext = nullptr; // circular chain of the entries with this node's key
+        Node* keyPrev = nullptr;
+        std::uint32_t keyHash = 0;
+        SampleRecord record;
+    };
+    static constexpr std::size_t blockSize = 10;
+    using Block = std::array<Node, blockSize>;
+
+    Node* takeNode(const SampleRecord& record);
+    void unlink(Node* node);
+    void giveBackAllStorage();
+
+    // Open addressing with linear probing; each slot holds the first node of a key chain.
+    Node* const* findSlot(std::uint32_t hash, std::string_view fileName,
+                          std::string_view folderPath) const;
+    void indexAdd(Node* node, bool atFront);
+    void indexRemove(Node* node);
+    void growIndex();
+
+    Node* head_ = nullptr;
+    Node* tail_ = nullptr;
+    Node* freeList_ = nullptr;
+    std::int32_t count_ = 0;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<Node*> slots_;
+    std::size_t usedSlots_ = 0;
+};
+
+} // namespace kalvendo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/row_texts.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace kalvendo {
+
+// Told about changes of a SortedRows as they are applied, so that a view can follow.
+class RowObserver {
+public:
+    virtual ~RowObserver() = default;
+    virtual void beginReset() = 0;
+    virtual void endReset() = 0;
+    virtual void beginInsert(int row) = 0;
+    virtual void endInsert() = 0;
+    virtual void beginRemove(int first, int last) = 0;
+    virtual void endRemove() = 0;
+    virtual void cellChanged(int row, int column) = 0;
+};
+
+// The rows of the list in name order. New rows go before rows whose names
+// compare equal. Additions and removals are collected and applied together when
+// the rows are next read (settle), so that adding or removing many rows costs one
+// sort and one pass instead of a shift of the whole list per row. Removals are
+// made from the last row towards the first, as every command walks the rows.
+class SortedRows {
+public:
+    explicit SortedRows(RowObserver* observer = nullptr) : observer_(observer) {}
+
+    void add(Row row) { pendingAdds_.push_back(std::move(row)); }
+    void remove(int index);
+    void removeFirst(int n);
+    void removeAll();
+    void setDescription(int index, SharedText text);
+
+    int count() {
+        settle();
+        return static_cast<int>(rows_.size());
+    }
+    const Row& at(int index) {
+        if (!pendingAdds_.empty() || index >= lowestRemoved_)
+            settle();
+        return rows_[static_cast<std::size_t>(index)];
+    }
+    void settle();
+
+private:
+    void applyAdds();
+    void applyRemovals();
+    bool smallChange(std::size_t changes) const;
+
+    RowObserver* observer_;
+    std::vector<Row> rows_;
+    std::vector<Row> pendingAdds_;
+    std::vector<int> pendingRemovals_; // descending
+    int lowestRemoved_ = 1 << 30;
+};
+
+} // namespace kalvendo

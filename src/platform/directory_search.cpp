@@ -1,0 +1,111 @@
+#include "platform/directory_search.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalvendo {
+
+namespace {
+
+unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+bool matchFrom(std::string_view name, std::string_view pattern) {
+    std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lower(static_cast<unsigned char>(pattern[p])) ==
+                                             lower(static_cast<unsigned char>(name[n])))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool nameLess(const DirectoryEntry& a, const DirectoryEntry& b) {
+    const std::size_t common = std::min(a.name.size(), b.name.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char ca = lower(static_cast<unsigned char>(a.name[i]));
+        const unsigned char cb = lower(static_cast<unsigned char>(b.name[i]));
+        if (ca != cb)
+            return ca < cb;
+    }
+    if (a.name.size() != b.name.size())
+        return a.name.size() < b.name.size();
+    return a.name < b.name;
+}
+
+std::uint32_t attributesOf(int folderFd, const char* name, unsigned char type) {
+    bool isDirectory = type == DT_DIR;
+    bool isLink = type == DT_LNK;
+    if (type == DT_UNKNOWN || isLink) {
+        struct stat st {};
+        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            isLink = S_ISLNK(st.st_mode);
+            isDirectory = S_ISDIR(st.st_mode);
+            if (isLink && ::fstatat(folderFd, name, &st, 0) == 0)
+                isDirectory = S_ISDIR(st.st_mode);
+        }
+    }
+    std::uint32_t attributes = isDirectory ? attributeDirectory : 0;
+    if (name[0] == '.')
+        attributes |= attributeHidden;
+    if (isLink)
+        attributes |= attributeLink;
+    return attributes;
+}
+
+} // namespace
+
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+    return pattern == "*.*" || matchFrom(name, pattern);
+}
+
+DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pattern) {
+    const std::string path = folder.empty() ? std::string(1, '/') : folder;
+    folderFd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0)
+        return;
+    const int listFd = ::dup(folderFd_);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (dir == nullptr) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!matchesPattern(entry->d_name, pattern))
+            continue;
+        entries_.push_back({entry->d_name, attributesOf(folderFd_, entry->d_name, entry->d_type)});
+    }
+    ::closedir(dir);
+    std::sort(entries_.begin(), entries_.end(), nameLess);
+}
+
+DirectorySearch::~DirectorySearch() {
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+}
+
+std::time_t DirectorySearch::lastWriteTime(const DirectoryEntry& entry) const {
+    struct stat st {};
+    if (::fstatat(folderFd_, entry.name.c_str(), &st, 0) != 0 &&
+        ::fstatat(folderFd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    return st.st_mtime;
+}
+
+} // namespace kalvendo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvendo {
+
+inline constexpr std::uint32_t attributeHidden = 0x2;
+inline constexpr std::uint32_t attributeDirectory = 0x10;
+inline constexpr std::uint32_t attributeLink = 0x400;
+
+struct DirectoryEntry {
+    std::string name;
+    // 16 for a folder that is neither a link nor named with a leading "."; 2 is
+    // added for a leading ".", 0x400 for a symbolic link.
+    std::uint32_t attributes = 0;
+};
+
+// True when name matches pattern ('*' and '?'), letter case ignored. "*.*" matches
+// every name, also one without a dot.
+bool matchesPattern(std::string_view name, std::string_view pattern);
+
+// The entries of one folder whose names match a pattern, in the order of their
+// names with letter case ignored. A folder that cannot be read has no entries.
+class DirectorySearch {
+public:
+    DirectorySearch(const std::string& folder, std::string_view pattern);
+    ~DirectorySearch();
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+    bool empty() const { return entries_.empty(); }
+    const std::vector<DirectoryEntry>& entries() const { return entries_; }
+    // The local last-write time of an entry, or -1 when it cannot be read.
+    std::time_t lastWriteTime(const DirectoryEntry& entry) const;
+
+private:
+    int folderFd_ = -1;
+    std::vector<DirectoryEntry> entries_;
+};
+
+} // namespace kalvendo

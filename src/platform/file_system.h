@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalvendo {
+
+#ifdef _WIN32
+inline constexpr char pathSeparator = '\\';
+#else
+inline constexpr char pathSeparator = '/';
+#endif
+
+// folder + separator + name; a file in the root folder "/" has the folder "".
+std::string joinPath(std::string_view folder, std::string_view name);
+
+bool fileExists(const std::string& path);
+bool deleteFile(const std::string& path);
+
+// Opens the file, reads up to size bytes from its start in one read, closes it.
+// Returns the number of bytes read, 0 when the file cannot be opened or read.
+std::size_t readFileHead(const std::string& path, void* buffer, std::size_t size);
+
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+
+// A raw file handle, closed when it goes out of scope.
+class RawFile {
+public:
+    RawFile() = default;
+    static RawFile openForReading(const std::string& path);
+    // Creates the file or cuts it to length 0; the file is made writable by its owner.
+    static RawFile createForWriting(const std::string& path);
+    // Creates a file that must not exist yet.
+    static RawFile createNew(const std::string& path);
+    RawFile(RawFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    RawFile& operator=(RawFile&& other) noexcept;
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    ~RawFile() { close(); }
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Bytes read, 0 at the end of the file, -1 on an error.
+    long long read(void* buffer, std::size_t size);
+    bool writeAll(const void* data, std::size_t size);
+    bool syncToDisk();
+    bool close();
+    std::optional<FileIdentity> identity() const;
+    bool isRegularFile() const;
+
+private:
+    explicit RawFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Moves from onto to, replacing to, and makes the change durable.
+bool replaceFile(const std::string& from, const std::string& to);
+
+} // namespace kalvendo

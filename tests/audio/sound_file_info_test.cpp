@@ -1,0 +1,108 @@
+#include "audio/sound_file_info.h"
+#include "support/sound_files.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kalvendo {
+namespace {
+
+using test::TempDir;
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values)
+        s.push_back(static_cast<char>(v));
+    return s;
+}
+
+double decode(const std::string& ten) {
+    return decodeExtended80(reinterpret_cast<const unsigned char*>(ten.data()));
+}
+
+TEST(DecodeExtended80, KnownValues) {
+    EXPECT_EQ(decode(bytes({0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0})), 44100.0);
+    EXPECT_EQ(decode(bytes({0x40, 0x0D, 0xAC, 0x44, 0, 0, 0, 0, 0, 0})), 22050.0);
+    EXPECT_EQ(decode(bytes({0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0})), 48000.0);
+    const double zero = decode(std::string(10, '\0'));
+    EXPECT_EQ(zero, 0.0);
+    EXPECT_FALSE(std::signbit(zero));
+    const double negativeZero = decode(bytes({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(negativeZero, 0.0);
+    EXPECT_TRUE(std::signbit(negativeZero));
+    EXPECT_EQ(decode(bytes({0x7F, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8})), HUGE_VAL);
+    EXPECT_EQ(decode(bytes({0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0})), -HUGE_VAL);
+    EXPECT_EQ(decode(test::extended80(8000.5)), 8000.5);
+}
+
+struct HeaderCase {
+    const char* what;
+    const char* name;
+    std::string content;
+    SoundFileInfo expected;
+};
+
+std::string withByte(std::string s, std::size_t at, int value) {
+    s.replace(at, 1, 1, static_cast<char>(value));
+    return s;
+}
+
+std::string withRate(std::string aiff, const std::string& rate) { return aiff.replace(28, 10, rate); }
+
+TEST(ReadSoundFileInfo, FixedOffsetsOfWavAndAiff) {
+    const std::string second = test::wavFile(44100, 2, 16, 176400);
+    std::string listFirst = "RIFF" + std::string(4, '\0') + "WAVELIST" + std::string(40, '\x01');
+    const HeaderCase cases[] = {
+        {"one second of CD sound", "a.wav", second, {176436, 2, 44100, 16, 1000}},
+        {"thirty seconds", "b.WAV", test::wavFile(44100, 2, 16, 5292000),
+         {5292036, 2, 44100, 16, 30000}},
+        {"bits byte 10 reads 16", "c.Wav", withByte(second, 34, 10), {176436, 2, 44100, 16, 1000}},
+        {"bits byte 24", "d.wav", withByte(second, 34, 24), {176436, 2, 44100, 24, 1000}},
+        {"channels 200 are negative", "e.wav", withByte(second, 22, 200),
+         {176436, -56, 44100, 16, 1000}},
+        {"size above 2^31 is negative", "f.wav",
+         withByte(withByte(withByte(withByte(second, 7, 0x80), 28, 1), 29, 0), 30, 0),
+         {static_cast<std::int32_t>(0x8002B134u), 2, 44100, 16, 2147483647}},
+        {"byte rate 0 gives no time", "g.wav",
+         withByte(withByte(withByte(withByte(second, 28, 0), 29, 0), 30, 0), 31, 0),
+         {176436, 2, 44100, 16, 0}},
+        {"a LIST chunk first: the fixed offsets", "h.wav", listFirst,
+         {0, 1, 0x01010101, 1, 0}},
+        {"AIFF mono 88200 frames", "BASS.AIF", test::aiffFile(1, 88200, 16, 44100),
+         {4 + 26 + 16 + 176400, 1, 44100, 16, 2000}},
+        {"AIFF rate 8000.5", "x.aif", test::aiffFile(2, 8000, 8, 8000.5),
+         {4 + 26 + 16 + 16000, 2, 8000, 8, 1000}},
+        {"AIFF infinite rate", "y.aif",
+         withRate(test::aiffFile(1, 100, 16, 44100), bytes({0x7F, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0})),
+         {4 + 26 + 16 + 200, 1, 0, 16, 0}},
+        {"AIFF rate above 32 bits", "z.aif",
+         withRate(test::aiffFile(1, 100, 16, 44100), test::extended80(1e12)),
+         {4 + 26 + 16 + 200, 1, 0, 16, 0}},
+        {"AIFF rate 0.5 truncates to 0", "w.aif",
+         withRate(test::aiffFile(1, 100, 16, 44100), test::extended80(0.5)),
+         {4 + 26 + 16 + 200, 1, 0, 16, 0}},
+        {"AIFF negative rate", "v.aif",
+         withRate(test::aiffFile(1, 100, 16, 44100), test::extended80(-1000)),
+         {4 + 26 + 16 + 200, 1, -1000, 16, -100}},
+        {"AIFF time saturates", "u.aif",
+         withRate(test::aiffFile(1, 0, 16, 44100).replace(22, 4, bytes({0x7F, 0xFF, 0xFF, 0xFF})),
+                  test::extended80(1)),
+         {4 + 26 + 16, 1, 1, 16, 2147483647}},
+        {"too short: missing bytes are 0", "short.wav", second.substr(0, 26),
+         {176436, 2, 0xAC44 & 0xffff, 0, 0}},
+        {"empty file", "empty.aif", "", {0, 0, 0, 0, 0}},
+        {"neither extension", "notes.txt", second, {0, 0, 0, 0, 0}},
+    };
+    TempDir dir;
+    for (const HeaderCase& c : cases) {
+        const std::string path = dir.write(c.name, c.content);
+        EXPECT_EQ(readSoundFileInfo(path), c.expected) << c.what;
+    }
+    EXPECT_EQ(readSoundFileInfo(dir.file("missing.wav")), SoundFileInfo{});
+}
+
+} // namespace
+} // namespace kalvendo

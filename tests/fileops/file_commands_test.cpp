@@ -1,0 +1,226 @@
+#include "fileops/file_commands.h"
+#include "storage/database_commands.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalvendo {
+namespace {
+
+using test::Fixture;
+using test::readAll;
+using test::record;
+using test::TempDir;
+
+struct FilesFixture : Fixture {
+    TempDir dir;
+    // Adds an entry and its row for a file of the given content below dir.
+    void addFile(const std::string& relative, const std::string& content,
+                 const std::string& medium = "HDD") {
+        const std::string path = dir.write(relative, content);
+        const std::filesystem::path p(path);
+        addEntry(p.filename().string(), p.parent_path().string(), medium);
+    }
+    void addEntry(const std::string& name, const std::string& folder, const std::string& medium = "HDD") {
+        const SampleRecord r = record(name, folder, medium);
+        app.catalogue.addTail(r);
+        addRow(app, r, KilobyteRounding::Truncated, "Fehler FindItem");
+    }
+    void selectNamed(const std::string& name, const std::string& folder = "") {
+        for (int i = 0; i < app.rows().count(); ++i) {
+            const Row& row = app.rows().at(i);
+            if (row.name == std::string_view(name) && (folder.empty() || row.path == std::string_view(folder)))
+                rowList.select(i);
+        }
+    }
+    void destination(const std::string& folder, const std::string& name = "chosen files") {
+        dialogs.copyDestination = ChosenPath{folder + "/" + name, name};
+    }
+};
+
+TEST(CopyFiles, CopiesEverySelectedRowBottomFirstAndOverwrites) {
+    FilesFixture f;
+    const std::string exact(1024, 'k');
+    f.addFile("src/a.wav", "AAAA");
+    f.addFile("src/b.wav", exact);
+    f.addFile("src/c.wav", "");
+    f.addFile("src/d.wav", "not selected");
+    const std::string out = f.dir.mkdir("out");
+    f.dir.write("out/a.wav", "old content to be replaced");
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        f.selectNamed(name);
+    f.destination(out, "x.wav");
+    copyFiles(f.app);
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(readAll(out + "/a.wav"), "AAAA");
+    EXPECT_EQ(readAll(out + "/b.wav"), exact);
+    EXPECT_TRUE(std::filesystem::exists(out + "/c.wav"));
+    EXPECT_EQ(readAll(out + "/c.wav"), "");
+    EXPECT_FALSE(std::filesystem::exists(out + "/d.wav"));
+}
+
+TEST(CopyFiles, ReportsEachFailedRowAndGoesOn) {
+    FilesFixture f;
+    f.addFile("src/a.wav", "a");
+    f.addEntry("gone.wav", f.dir.file("src"));
+    f.addFile("src/z.wav", "z");
+    const std::string out = f.dir.mkdir("out");
+    f.dir.mkdir("out/z.wav"); // a folder where the copy should go
+    for (const char* name : {"a.wav", "gone.wav", "z.wav"})
+        f.selectNamed(name);
+    f.destination(out);
+    copyFiles(f.app);
+    EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>{"Unable to open destination-file",
+                                                            "Kann Source-File nicht öffnen"}));
+    EXPECT_EQ(readAll(out + "/a.wav"), "a");
+
+    Fixture none;
+    copyFiles(none.app);
+    EXPECT_EQ(none.dialogs.messages, std::vector<std::string>{"No file(s) selected"});
+    FilesFixture cancelled;
+    cancelled.addFile("a.wav", "a");
+    cancelled.selectNamed("a.wav");
+    copyFiles(cancelled.app);
+    EXPECT_TRUE(cancelled.dialogs.messages.empty());
+}
+
+TEST(CopyFiles, NeverCutsTheSourceWhenTargetAndSourceAreOneFile) {
+    FilesFixture f;
+    f.addFile("src/a.wav", "precious");
+    ASSERT_EQ(::symlink(f.dir.file("src").c_str(), f.dir.file("alias").c_str()), 0);
+    f.selectNamed("a.wav");
+    for (const std::string& folder : {f.dir.file("src"), f.dir.file("alias")}) {
+        f.destination(folder);
+        copyFiles(f.app);
+    }
+    EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>(2, "Source and destination are the same file")));
+    EXPECT_EQ(readAll(f.dir.file("src/a.wav")), "precious");
+}
+
+TEST(CopyFiles, ANameWithFoldersStaysInsideTheDestination) {
+    FilesFixture f;
+    f.dir.write("src/x.wav", "x");
+    f.addEntry("../x.wav", f.dir.file("src/sub"));
+    f.dir.mkdir("src/sub");
+    f.selectNamed("../x.wav");
+    const std::string out = f.dir.mkdir("deep/out");
+    f.destination(out);
+    copyFiles(f.app);
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(readAll(out + "/x.wav"), "x");
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("deep/x.wav")));
+}
+
+// A file-size limit makes every write past it fail, as a full disk does.
+TEST(CopyFiles, AFailedWriteIsReportedAndLeavesNoTarget) {
+    FilesFixture f;
+    f.addFile("src/a.wav", std::string(300000, 'a'));
+    f.addFile("src/b.wav", "small");
+    f.selectNamed("a.wav");
+    f.selectNamed("b.wav");
+    const std::string out = f.dir.mkdir("out");
+    f.destination(out);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    copyFiles(f.app);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"Unable to write destination-file"});
+    EXPECT_FALSE(std::filesystem::exists(out + "/a.wav"));
+    EXPECT_EQ(readAll(out + "/b.wav"), "small");
+}
+
+TEST(DeleteFiles, DeletesFilesEntriesAndRowsOrReports) {
+    FilesFixture f;
+    f.addFile("one/same.wav", "1");
+    f.addFile("two/same.wav", "2");
+    f.addFile("keep.wav", "k");
+    f.addEntry("missing.wav", f.dir.path());
+    f.selectNamed("same.wav", f.dir.file("two"));
+    f.selectNamed("missing.wav");
+    deleteFiles(f.app);
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"This file cannot be deleted."});
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("two/same.wav")));
+    EXPECT_TRUE(std::filesystem::exists(f.dir.file("one/same.wav")));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"keep.wav", "missing.wav", "same.wav"}));
+    EXPECT_EQ(f.app.rows().at(2).path, std::string_view(f.dir.file("one")));
+    EXPECT_EQ(f.status.entryCounter, "3");
+}
+
+TEST(DeleteReferences, RemovesTheSelectedRowsAndTheirEntriesOnly) {
+    FilesFixture f;
+    for (int i = 0; i < 10; ++i)
+        f.addFile("f" + std::to_string(i) + ".wav", "x");
+    f.addEntry("cd.wav", "/cd", "CD One");
+    f.addEntry("cd.wav", "/cd", "CD Two");
+    f.app.rows().count();
+    for (int row : {2, 5, 7})
+        f.rowList.select(row);
+    for (int i = 0; i < f.app.rows().count(); ++i)
+        if (f.app.rows().at(i).medium == std::string_view("CD Two"))
+            f.rowList.select(i);
+    deleteReferences(f.app);
+    EXPECT_EQ(f.app.catalogue.count(), 8);
+    EXPECT_EQ(f.status.entryCounter, "8");
+    EXPECT_TRUE(std::filesystem::exists(f.dir.file("f2.wav")));
+    std::vector<std::string> media;
+    for (auto pos = f.app.catalogue.getHeadPosition(); pos;)
+        media.push_back(f.app.catalogue.getNext(pos).medium.str());
+    EXPECT_EQ(std::count(media.begin(), media.end(), "CD One"), 1);
+    EXPECT_EQ(std::count(media.begin(), media.end(), "CD Two"), 0);
+
+    FilesFixture orphan;
+    orphan.app.rows().add(makeRow(record("orphan.wav"), orphan.app.settings, KilobyteRounding::Truncated));
+    orphan.selectNamed("orphan.wav");
+    deleteReferences(orphan.app);
+    EXPECT_EQ(orphan.app.rows().count(), 0);
+
+    Fixture none;
+    none.app.catalogue.addTail(record("a.wav"));
+    deleteReferences(none.app);
+    EXPECT_EQ(none.dialogs.messages, std::vector<std::string>{"No file(s) selected"});
+    EXPECT_EQ(none.status.entryCounter, "1");
+}
+
+TEST(ChangeDescription, EachSelectedRowGetsItsOwnDialogBottomFirst) {
+    FilesFixture f;
+    f.addEntry("a.wav", "/one");
+    f.addEntry("a.wav", "/two");
+    f.addEntry("b.wav", "/one");
+    f.app.rows().add(makeRow(record("c.wav", "/nowhere"), f.app.settings, KilobyteRounding::Truncated));
+    for (int i = 0; i < 4; ++i)
+        f.rowList.select(i);
+    f.dialogs.descriptionAnswers = {std::string("Drum loop, punchy"), std::nullopt, std::string("")};
+    changeDescription(f.app);
+    // Rows: a.wav(/two), a.wav(/one), b.wav, c.wav; visited from the last.
+    EXPECT_EQ(f.dialogs.descriptionsAsked.size(), 3u);
+    EXPECT_EQ(cellText(f.app.rows().at(3), DescriptionColumn), "Error");
+    EXPECT_EQ(cellText(f.app.rows().at(2), DescriptionColumn), "Drum loop, punchy");
+    EXPECT_EQ(f.app.catalogue.at(f.app.catalogue.findEntry("b.wav", "/one", "HDD")).description,
+              std::string_view("Drum loop, punchy"));
+    EXPECT_EQ(f.app.catalogue.at(f.app.catalogue.findEntry("a.wav", "/one", "HDD")).description,
+              std::string_view(""));
+    EXPECT_EQ(f.status.entryCounter, "3");
+
+    // The comma survives Save and Open.
+    const std::string path = f.dir.file("c.kvd");
+    f.dialogs.toSave.push_back(path);
+    saveDatabaseAs(f.app);
+    f.dialogs.toOpen.push_back(path);
+    openDatabase(f.app);
+    EXPECT_EQ(cellText(f.app.rows().at(2), DescriptionColumn), "Drum loop, punchy");
+}
+
+} // namespace
+} // namespace kalvendo

@@ -1,0 +1,156 @@
+#include "playback/playback.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvendo {
+namespace {
+
+using test::record;
+
+// Rows for files a.wav, b.wav, c.wav (all present) and a player that behaves like
+// a real one: setting a file name stops the old file (a change of state reported
+// from inside the call), and the open event comes later, from the event loop.
+struct PlayFixture : test::Fixture {
+    test::TempDir dir;
+    std::vector<std::string> opened; // files handed over whose open event is due
+    PlayFixture(std::vector<std::string> media = {"HDD", "HDD", "HDD"}) {
+        const char* names[] = {"a.wav", "b.wav", "c.wav"};
+        for (std::size_t i = 0; i < media.size(); ++i) {
+            dir.write(names[i], "x");
+            const SampleRecord r = record(names[i], dir.path(), media[i]);
+            app.catalogue.addTail(r);
+            addRow(app, r, KilobyteRounding::Truncated, "Fehler FindItem");
+        }
+        this->media.onSetFileName = [this] {
+            if (this->media.state == MediaControl::playingState) {
+                this->media.state = 0;
+                onMediaStateChange(app);
+            }
+            opened.push_back(this->media.fileNames.back());
+        };
+        this->media.onRun = [this] { onMediaStateChange(app); };
+        this->media.onStop = [this] { onMediaStateChange(app); };
+    }
+    // The event loop delivers the due open event.
+    void deliverOpen() {
+        ASSERT_FALSE(opened.empty());
+        opened.erase(opened.begin());
+        onMediaOpened(app);
+    }
+    // The playing file reaches its end.
+    void finish() {
+        media.state = 1;
+        onMediaStateChange(app);
+    }
+    std::string file(const char* name) { return dir.path() + "/" + name; }
+};
+
+TEST(PlayAll, PlaysEveryRowOnceInListOrderThenStops) {
+    PlayFixture f;
+    playAll(f.app);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(f.app.playback.playAllIndex, row);
+        EXPECT_EQ(f.status.repainted.back(), "Playing " + f.names()[row]);
+        f.deliverOpen();
+        f.finish();
+    }
+    EXPECT_EQ(f.app.playback.playAllIndex, -1);
+    EXPECT_EQ(f.media.fileNames, (std::vector<std::string>{f.file("a.wav"), f.file("b.wav"), f.file("c.wav")}));
+    EXPECT_EQ(f.media.runs, 3);
+    f.finish();
+    EXPECT_EQ(f.media.fileNames.size(), 3u);
+}
+
+TEST(PlayAll, PressedDuringARowPlaysThatRowAgain) {
+    PlayFixture f;
+    playAll(f.app);
+    f.deliverOpen();
+    f.finish();
+    f.deliverOpen(); // row 1 plays
+    playAll(f.app);  // the old file's stop comes from inside setFileName
+    EXPECT_EQ(f.app.playback.playAllIndex, 1);
+    f.deliverOpen();
+    EXPECT_EQ(f.media.fileNames.back(), f.file("b.wav"));
+    f.finish();
+    EXPECT_EQ(f.app.playback.playAllIndex, 2);
+}
+
+TEST(PlayAll, StopEndsTheSequenceAndItsStateChangeStartsNothing) {
+    PlayFixture f;
+    stopPlayback(f.app);
+    EXPECT_EQ(f.media.stops, 0);
+    playAll(f.app);
+    f.deliverOpen();
+    stopPlayback(f.app);
+    EXPECT_EQ(f.media.stops, 1);
+    EXPECT_EQ(f.app.playback.playAllIndex, -1);
+    f.finish();
+    EXPECT_EQ(f.media.fileNames.size(), 1u);
+}
+
+TEST(PlayAll, AMissingFileHaltsTheSequenceOnItsRow) {
+    PlayFixture f;
+    std::remove(f.file("a.wav").c_str());
+    playAll(f.app);
+    EXPECT_EQ(f.status.repainted.back(), "Playing a.wav");
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"File not found : \n" + f.file("a.wav")});
+    EXPECT_EQ(f.app.playback.playAllIndex, 0);
+    EXPECT_TRUE(f.media.fileNames.empty());
+    f.dir.write("a.wav", "back");
+    playAll(f.app);
+    EXPECT_EQ(f.media.fileNames, std::vector<std::string>{f.file("a.wav")});
+}
+
+TEST(PlayAll, EmptyListAndAnIndexPastTheEnd) {
+    test::Fixture empty;
+    playAll(empty.app);
+    EXPECT_EQ(empty.dialogs.messages, std::vector<std::string>{"No files found"});
+    EXPECT_FALSE(empty.app.playback.isPlaying);
+
+    PlayFixture f;
+    f.app.playback.playAllIndex = 7;
+    playAll(f.app);
+    EXPECT_EQ(f.app.playback.playAllIndex, 0);
+    EXPECT_EQ(f.media.fileNames.back(), f.file("a.wav"));
+}
+
+TEST(Play, PlaysTheLowestSelectedRowAndEndsASequence) {
+    PlayFixture f;
+    play(f.app);
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"No file(s) selected"});
+    EXPECT_FALSE(f.app.playback.isPlaying);
+
+    playAll(f.app);
+    f.deliverOpen();
+    f.rowList.select(0);
+    f.rowList.select(2);
+    play(f.app);
+    EXPECT_EQ(f.app.playback.playAllIndex, -1);
+    f.deliverOpen();
+    EXPECT_EQ(f.media.fileNames.back(), f.file("c.wav"));
+    f.finish();
+    EXPECT_EQ(f.media.fileNames.size(), 2u);
+    EXPECT_TRUE(f.status.repainted.size() == 1);
+}
+
+TEST(Play, AsksForEachCdOnceUntilAnotherIsPlayed) {
+    PlayFixture f({"HDD", "Vol 1", "Vol 2"});
+    auto playRow = [&](int row) {
+        f.rowList.clearSelection();
+        f.rowList.select(row);
+        play(f.app);
+    };
+    for (int row : {0, 1, 1, 2, 1})
+        playRow(row);
+    EXPECT_EQ(f.dialogs.cdsAskedFor, (std::vector<std::string>{"Vol 1", "Vol 2", "Vol 1"}));
+    EXPECT_EQ(f.media.fileNames.size(), 5u);
+
+    std::remove(f.file("c.wav").c_str());
+    playRow(2);
+    EXPECT_EQ(f.dialogs.messages.back(), "File not found : \n" + f.file("c.wav"));
+}
+
+} // namespace
+} // namespace kalvendo

@@ -1,0 +1,178 @@
+#include "platform/file_system.h"
+#include "scan/scan.h"
+#include "support/fakes.h"
+#include "support/sound_files.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace kalvendo {
+namespace {
+
+using test::Fixture;
+using test::TempDir;
+
+struct ScanFixture : Fixture {
+    TempDir dir;
+    std::string wav = test::wavFile(44100, 2, 16, 4000); // 4036 bytes in the header
+    void pick(const std::string& folder, const std::string& name = "all sound-files") {
+        dialogs.scanFolder = ChosenPath{folder + "/" + name, name};
+    }
+    std::vector<std::string> folders() {
+        std::vector<std::string> out;
+        for (auto pos = app.catalogue.getHeadPosition(); pos;)
+            out.push_back(app.catalogue.getNext(pos).folderPath.str());
+        return out;
+    }
+    std::string cell(const std::string& name, int column) {
+        for (int i = 0; i < app.rows().count(); ++i)
+            if (app.rows().at(i).name == std::string_view(name))
+                return cellText(app.rows().at(i), column);
+        return "<none>";
+    }
+};
+
+TEST(ScanHardDisk, WalksBreadthFirstAifBeforeWavWithBothRoundings) {
+    ScanFixture f;
+    f.dir.write("root/b.wav", f.wav);
+    f.dir.write("root/a.aif", test::aiffFile(1, 1000, 16, 44100));
+    f.dir.write("root/c.aif", test::aiffFile(1, 1000, 16, 44100));
+    f.dir.write("root/notes.txt", "x");
+    f.dir.write("root/x/deep/d.wav", f.wav);
+    f.dir.write("root/y/e.WAV", f.wav);
+    f.dir.write("root/.hidden/h.wav", f.wav);
+    ASSERT_EQ(::symlink(f.dir.file("root/y").c_str(), f.dir.file("root/linked").c_str()), 0);
+    const std::string root = f.dir.file("root");
+    f.pick(root);
+    scanHardDisk(f.app);
+
+    // The head holds the last file found: root's a, c, b; then x (nothing), y, x/deep.
+    EXPECT_EQ(f.catalogueNames(), (std::vector<std::string>{"d.wav", "e.WAV", "b.wav", "c.aif", "a.aif"}));
+    EXPECT_EQ(f.folders(), (std::vector<std::string>{root + "/x/deep", root + "/y", root, root, root}));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"a.aif", "b.wav", "c.aif", "d.wav", "e.WAV"}));
+    EXPECT_EQ(f.cell("a.aif", SizeColumn), "1k");  // 2046 bytes, first of its search
+    EXPECT_EQ(f.cell("c.aif", SizeColumn), "2k");  // further file: 1 + 1
+    EXPECT_EQ(f.cell("b.wav", SizeColumn), "3k");  // 4036 bytes, first of the wav search
+    EXPECT_EQ(f.cell("e.WAV", TimeColumn), "0.022sec");
+    EXPECT_EQ(f.cell("e.WAV", MediumColumn), "HDD");
+    EXPECT_EQ(f.status.repainted,
+              (std::vector<std::string>{"Scanning " + root, "Scanning " + root + "/x",
+                                        "Scanning " + root + "/y", "Scanning " + root + "/x/deep",
+                                        "HD-Scan completed"}));
+    EXPECT_EQ(f.status.entryCounter, "5");
+
+    // Scanning again adds nothing; the same folder in other letter case counts as new.
+    scanHardDisk(f.app);
+    EXPECT_EQ(f.app.catalogue.count(), 5);
+    EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
+TEST(ScanHardDisk, ADateTextFromTheLocalLastWriteTime) {
+    ScanFixture f;
+    const std::string file = f.dir.write("k.wav", f.wav);
+    std::tm when{};
+    when.tm_year = 98;
+    when.tm_mon = 2;
+    when.tm_mday = 5;
+    when.tm_hour = 12;
+    when.tm_isdst = -1;
+    const timeval times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+    ASSERT_EQ(::utimes(file.c_str(), times), 0);
+    f.pick(f.dir.path(), "k.wav");
+    scanHardDisk(f.app);
+    EXPECT_EQ(f.cell("k.wav", DateColumn), "5.03.98");
+    when.tm_year = 103;
+    when.tm_mon = 11;
+    when.tm_mday = 25;
+    EXPECT_EQ(dateTextOf(std::mktime(&when)), "25.12.03");
+}
+
+TEST(ScanHardDisk, OptionsAndOddFolders) {
+    ScanFixture f;
+    f.dir.write("r/a.wav", f.wav);
+    f.dir.write("r/sub/b.wav", f.wav);
+    f.app.settings.scanSubdirectories = 0;
+    f.app.settings.sizeInKilobytes = 0;
+    f.pick(f.dir.file("r"));
+    scanHardDisk(f.app);
+    EXPECT_EQ(f.names(), std::vector<std::string>{"a.wav"});
+    EXPECT_EQ(f.cell("a.wav", SizeColumn), "4036");
+
+    f.pick(f.dir.file("r/empty-or-missing"));
+    f.status.repainted.clear();
+    scanHardDisk(f.app);
+    EXPECT_EQ(f.status.repainted, std::vector<std::string>{"HD-Scan completed"});
+
+    f.dialogs.scanFolder.reset();
+    f.status.entryCounter.clear();
+    scanHardDisk(f.app);
+    EXPECT_EQ(f.status.entryCounter, "1");
+    EXPECT_EQ(f.status.message, "HD-Scan completed");
+}
+
+TEST(ScanHardDisk, AFolderGoneBeforeItIsSearchedIsSkipped) {
+    ScanFixture f;
+    f.dir.write("r/a/x.wav", f.wav);
+    f.dir.write("r/b/y.wav", f.wav);
+    f.pick(f.dir.file("r"));
+    // The first folder's message comes before its subfolders are searched.
+    struct Remover : test::RecordingStatus {
+        std::string doomed;
+        void repaintMessage() override {
+            RecordingStatus::repaintMessage();
+            if (!doomed.empty())
+                std::filesystem::remove_all(doomed);
+            doomed.clear();
+        }
+    } status;
+    status.doomed = f.dir.file("r/a");
+    App app(f.rowList, status, f.dialogs, f.media);
+    app.settings.applyStartValues();
+    scanHardDisk(app);
+    EXPECT_EQ(f.names(), std::vector<std::string>{"y.wav"});
+}
+
+TEST(ScanHardDisk, TheRootFolderHasTheEmptyFolderText) {
+    EXPECT_EQ(folderOfChosenPath({"/all sound-files", "all sound-files"}), "");
+    EXPECT_EQ(folderOfChosenPath({"/s/Drums/kick.wav", "kick.wav"}), "/s/Drums");
+    EXPECT_EQ(joinPath(folderOfChosenPath({"/kick.wav", "kick.wav"}), "kick.wav"), "/kick.wav");
+}
+
+TEST(ScanCd, TitleAsTypedAndSwappedMessages) {
+    ScanFixture f;
+    f.dir.write("cd/a.wav", f.wav);
+    f.pick(f.dir.file("cd"));
+    f.dialogs.cdTitle = " Vol 1 ";
+    f.app.catalogue.addTail(test::record("a.wav", f.dir.file("other"), "HDD"));
+    scanCd(f.app);
+    EXPECT_EQ(f.cell("a.wav", MediumColumn), " Vol 1 ");
+    EXPECT_EQ(f.status.message, "CD-Scan completed");
+    EXPECT_EQ(f.status.entryCounter, "2");
+
+    // The same folder and names from a second CD add nothing.
+    f.dialogs.cdTitle = "Vol 2";
+    scanCd(f.app);
+    EXPECT_EQ(f.app.catalogue.count(), 2);
+}
+
+TEST(ScanCd, CancellingEitherDialogTouchesNothing) {
+    for (bool cancelPicker : {true, false}) {
+        ScanFixture f;
+        f.dir.write("cd/a.wav", f.wav);
+        if (!cancelPicker)
+            f.pick(f.dir.file("cd"));
+        f.status.message = "before";
+        scanCd(f.app);
+        EXPECT_EQ(f.dialogs.cdTitleShown, cancelPicker ? 0 : 1);
+        EXPECT_EQ(f.status.message, "before");
+        EXPECT_EQ(f.status.counterWrites, 0);
+        EXPECT_EQ(f.app.catalogue.count(), 0);
+    }
+}
+
+} // namespace
+} // namespace kalvendo

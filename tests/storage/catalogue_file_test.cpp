@@ -1,0 +1,247 @@
+#include "storage/catalogue_file.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+
+namespace kalvendo {
+namespace {
+
+using test::readAll;
+using test::TempDir;
+
+struct ReadResult {
+    std::int32_t count = 0;
+    std::vector<SampleRecord> entries;
+};
+
+ReadResult readFile(const std::string& path) {
+    CatalogueFileReader reader;
+    EXPECT_TRUE(reader.open(path));
+    ReadResult result;
+    result.count = reader.readCountLine();
+    while (!reader.atEnd())
+        result.entries.push_back(reader.readEntry());
+    return result;
+}
+
+ReadResult readBytes(const std::string& bytes) {
+    TempDir dir;
+    return readFile(dir.write("c.kvd", bytes));
+}
+
+SampleRecord kick() {
+    SampleRecord r = test::record("kick01.wav", "C:\\Samples\\Drums", "HDD");
+    r.sizeBytes = 88244;
+    r.durationMs = 1000;
+    r.dateText = "21.11.97";
+    r.channels = 1;
+    r.sampleRate = 44100;
+    r.bitsPerSample = 16;
+    return r;
+}
+
+SampleRecord pad() {
+    SampleRecord r = test::record("pad.aif", "D:\\Strings", "Orchestra Vol 2");
+    r.sizeBytes = 1764044;
+    r.durationMs = 10000;
+    r.dateText = "12.10.98";
+    r.channels = 2;
+    r.sampleRate = 44100;
+    r.bitsPerSample = 16;
+    r.description = "warm pad";
+    return r;
+}
+
+const char* const workedExample =
+    "2\r\n"
+    "kick01.wav,C:\\Samples\\Drums,88244,1000,21.11.97,1,44100,16,0,,HDD\r\n"
+    "pad.aif,D:\\Strings,1764044,10000,12.10.98,2,44100,16,0,warm pad,Orchestra Vol 2\r\n";
+
+TEST(CatalogueFile, WritesTheWorkedExampleByteForByte) {
+    TempDir dir;
+    Catalogue c;
+    c.addTail(kick());
+    c.addTail(pad());
+    const std::string path = dir.file("two.kvd");
+    ASSERT_TRUE(writeCatalogueFile(path, c));
+    EXPECT_EQ(readAll(path), workedExample);
+    const ReadResult back = readFile(path);
+    EXPECT_EQ(back.count, 2);
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries[0], kick());
+    EXPECT_EQ(back.entries[1], pad());
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "two.kvd");
+}
+
+TEST(CatalogueFile, EmptyFileNamesAreCountedButNotWritten) {
+    TempDir dir;
+    Catalogue c;
+    c.addTail(test::record(""));
+    c.addTail(kick());
+    const std::string path = dir.file("c.kvd");
+    ASSERT_TRUE(writeCatalogueFile(path, c));
+    EXPECT_EQ(readAll(path),
+              "2\r\nkick01.wav,C:\\Samples\\Drums,88244,1000,21.11.97,1,44100,16,0,,HDD\r\n");
+}
+
+struct ReadCase {
+    const char* what;
+    std::string bytes;
+    std::int32_t count;
+    std::vector<std::vector<std::string>> entries; // fileName, folderPath, description, medium
+    std::vector<std::int32_t> sizes;
+};
+
+TEST(CatalogueFile, ReadsOddFilesAsTheFormatSays) {
+    const ReadCase cases[] = {
+        {"zero-length file", "", 0, {}, {}},
+        {"count line only", "0\r\n", 0, {}, {}},
+        {"line feeds only", "1\na,/f,5,0,d,1,2,3,0,desc,HDD\n", 1, {{"a", "/f", "desc", "HDD"}}, {5}},
+        {"count larger than the entries", "5\r\na,/f,1,0,,0,0,0,0,,M\r\nb,/f,2,0,,0,0,0,0,,M\r\n", 5,
+         {{"a", "/f", "", "M"}, {"b", "/f", "", "M"}}, {1, 2}},
+        {"count not a number", "many\r\na,/f,1,0,,0,0,0,0,,M\r\n", 0, {{"a", "/f", "", "M"}}, {1}},
+        {"blank lines and leading blanks", "1\r\n\r\n   \r\n  a,/My Samples ,12abc,0,,0,0,0,0,ends ,M\r\n\n",
+         1, {{"a", "/My Samples ", "ends ", "M"}}, {12}},
+        {"last line without line end", "1\r\na,/f,-5,0,,0,0,0,0,,Vol 1, Vol 2", 1,
+         {{"a", "/f", "", "Vol 1, Vol 2"}}, {-5}},
+        {"entry broken off by the end", "1\r\na,/f,7", 1, {{"a", "/f", "", ""}}, {7}},
+        {"fewer than ten commas run on", "2\r\na,/f,1\r\nb,/g,2,0,,0,0,0,0,,M\r\n", 2,
+         {{"a", "/f", "0", "0,,M"}}, {1}},
+        {"more than ten commas", "1\r\na,/f,1,0,,0,0,0,0,d,M,x,y\r\n", 1, {{"a", "/f", "d", "M,x,y"}},
+         {1}},
+        {"no count line loses the first entry", "a,/f,1,0,,0,0,0,0,,M\r\nb,/f,2,0,,0,0,0,0,,M\r\n", 0,
+         {{"b", "/f", "", "M"}}, {2}},
+        {"a lone CR stays in the text", "1\r\na\rb,/f,1,0,,0,0,0,0,,M\r\n", 1, {{"a\rb", "/f", "", "M"}},
+         {1}},
+        {"a field longer than 199 bytes", "1\r\n" + std::string(500, 'n') + ",/f,1,0,,0,0,0,0,,M\r\n", 1,
+         {{std::string(500, 'n'), "/f", "", "M"}}, {1}},
+        {"NUL bytes are text", std::string("1\r\na\0b,/f,1,0,,0,0,0,0,,M\r\n", 27), 1,
+         {{std::string("a\0b", 3), "/f", "", "M"}}, {1}},
+        {"huge and negative numbers saturate", "2147483647\r\na,/f,99999999999,-99999999999,,0,0,0,0,,M\r\n",
+         2147483647, {{"a", "/f", "", "M"}}, {2147483647}},
+        {"count -5", "-5\r\n", -5, {}, {}},
+    };
+    for (const ReadCase& c : cases) {
+        const ReadResult r = readBytes(c.bytes);
+        EXPECT_EQ(r.count, c.count) << c.what;
+        ASSERT_EQ(r.entries.size(), c.entries.size()) << c.what;
+        for (std::size_t i = 0; i < r.entries.size(); ++i) {
+            const SampleRecord& e = r.entries[i];
+            EXPECT_EQ((std::vector<std::string>{e.fileName.str(), e.folderPath.str(), e.description.str(),
+                                                e.medium.str()}),
+                      c.entries[i])
+                << c.what;
+            EXPECT_EQ(e.sizeBytes, c.sizes[i]) << c.what;
+        }
+    }
+    EXPECT_EQ(readBytes("1\r\na,/f,1,-2147483648,,0,0,0,0,,M").entries.at(0).durationMs,
+              -2147483647 - 1);
+}
+
+TEST(CatalogueFile, ValuesTheFormatCannotCarryAreEscaped) {
+    TempDir dir;
+    Catalogue c;
+    SampleRecord r = kick();
+    r.description = "kick, punchy 100%";
+    r.folderPath = "/Drums, Vol 1";
+    c.addTail(r);
+    c.addTail(pad());
+    const std::string path = dir.file("c.kvd");
+    ASSERT_TRUE(writeCatalogueFile(path, c));
+    const std::string text = readAll(path);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "2 escaped\r\n");
+    EXPECT_NE(text.find("kick%2C punchy 100%25"), std::string::npos);
+    const ReadResult back = readFile(path);
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries[0], r);
+    EXPECT_EQ(back.entries[1], pad());
+}
+
+// Any catalogue comes back as written: random texts of every byte, commas, line
+// breaks, "%" and long fields included.
+TEST(CatalogueFile, RandomCataloguesComeBackEqual) {
+    std::mt19937 random(1234);
+    TempDir dir;
+    auto text = [&](bool allowEmpty) {
+        static const std::string alphabet = "ab, %\r\n\t0x";
+        std::string s;
+        const int length = static_cast<int>(random() % (random() % 8 == 0 ? 400 : 12));
+        for (int i = 0; i < length; ++i)
+            s.push_back(random() % 3 == 0 ? static_cast<char>(random() % 256)
+                                          : alphabet[random() % alphabet.size()]);
+        if (!allowEmpty && s.empty())
+            s = "n";
+        return s;
+    };
+    auto number = [&] { return static_cast<std::int32_t>(random()); };
+    for (int round = 0; round < 60; ++round) {
+        Catalogue c;
+        std::vector<SampleRecord> expected;
+        const int entries = static_cast<int>(random() % 20);
+        for (int i = 0; i < entries; ++i) {
+            SampleRecord r;
+            r.fileName = text(false);
+            r.folderPath = text(true);
+            r.medium = text(true);
+            r.dateText = text(true);
+            r.description = text(true);
+            r.sizeBytes = number();
+            r.durationMs = number();
+            r.channels = number();
+            r.sampleRate = number();
+            r.bitsPerSample = number();
+            r.reserved = number();
+            c.addTail(r);
+            expected.push_back(r);
+        }
+        const std::string path = dir.file("r" + std::to_string(round) + ".kvd");
+        ASSERT_TRUE(writeCatalogueFile(path, c));
+        const ReadResult back = readFile(path);
+        EXPECT_EQ(back.count, entries);
+        ASSERT_EQ(back.entries.size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(back.entries[i], expected[i]) << "round " << round << " entry " << i;
+    }
+}
+
+TEST(CatalogueFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    TempDir dir;
+    Catalogue c;
+    c.addTail(kick());
+    const std::string path = dir.write("old.kvd", "old content");
+    EXPECT_FALSE(writeCatalogueFile(dir.file("missing/folder/x.kvd"), c));
+    dir.mkdir("adir.kvd");
+    EXPECT_FALSE(writeCatalogueFile(dir.file("adir.kvd"), c));
+
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+        EXPECT_FALSE(writeCatalogueFile(path, c));
+        ::chmod(dir.path().c_str(), 0755);
+    }
+    EXPECT_EQ(readAll(path), "old content");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"adir.kvd", "old.kvd"}));
+}
+
+TEST(CatalogueFile, ReplacingKeepsTheModeOfTheOldFile) {
+    TempDir dir;
+    Catalogue c;
+    c.addTail(kick());
+    const std::string path = dir.write("c.kvd", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(writeCatalogueFile(path, c));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+} // namespace
+} // namespace kalvendo

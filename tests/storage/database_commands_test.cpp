@@ -1,0 +1,202 @@
+#include "storage/catalogue_file.h"
+#include "storage/database_commands.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kalvendo {
+namespace {
+
+using test::Fixture;
+using test::readAll;
+using test::record;
+using test::TempDir;
+
+std::string entryLine(const std::string& name, const std::string& folder) {
+    return name + "," + folder + ",5000,1000,1.01.99,2,44100,16,0,,HDD\r\n";
+}
+
+TEST(UpperCaseExtension, TakesTheTextAfterTheLastDotOfTheName) {
+    EXPECT_EQ(upperCaseExtension("/a/songs.kvd"), "KVD");
+    EXPECT_EQ(upperCaseExtension("/a/Songs.Kvd"), "KVD");
+    EXPECT_EQ(upperCaseExtension("/a/songs"), "");
+    EXPECT_EQ(upperCaseExtension("/a.kvd/songs"), "");
+    EXPECT_EQ(upperCaseExtension("/a/songs.txt.kvd"), "KVD");
+}
+
+struct OpenFixture : Fixture {
+    TempDir dir;
+    void openFile(const std::string& path) {
+        dialogs.toOpen.push_back(path);
+        openDatabase(app);
+    }
+};
+
+TEST(OpenDatabase, LoadsEntriesInFileOrderAndRowsInNameOrder) {
+    OpenFixture f;
+    const std::string path =
+        f.dir.write("songs.KVD", "5\r\n" + entryLine("b.wav", "/x") + entryLine("a.wav", "/x") +
+                                     entryLine("c.wav", "/x"));
+    f.app.catalogue.addTail(record("old.wav"));
+    f.app.rows().add(makeRow(record("old.wav"), f.app.settings, KilobyteRounding::Truncated));
+    f.openFile(path);
+    EXPECT_EQ(f.catalogueNames(), (std::vector<std::string>{"b.wav", "a.wav", "c.wav"}));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_EQ(cellText(f.app.rows().at(0), SizeColumn), "4k");
+    EXPECT_EQ(f.status.entryCounter, "3");
+    EXPECT_EQ(f.status.message, "Database loaded");
+    EXPECT_EQ(f.status.repainted, std::vector<std::string>{"Loading database..."});
+    EXPECT_EQ(f.status.progressHigh, 5);
+    EXPECT_EQ(f.status.progressPosition, 3);
+    EXPECT_EQ(f.app.currentCataloguePath, path);
+}
+
+TEST(OpenDatabase, CancelRefusedExtensionAndUnreadableFileKeepTheCatalogue) {
+    OpenFixture f;
+    f.app.catalogue.addTail(record("keep.wav"));
+    f.app.currentCataloguePath = "/before.kvd";
+
+    f.dialogs.toOpen.push_back(std::nullopt);
+    openDatabase(f.app);
+    EXPECT_EQ(f.app.currentCataloguePath, "/before.kvd");
+    EXPECT_EQ(f.status.message, "Database loaded");
+    EXPECT_EQ(f.status.entryCounter, "1");
+
+    f.openFile(f.dir.write("songs.txt", "1\r\n" + entryLine("x.wav", "/x")));
+    EXPECT_EQ(f.dialogs.extensionErrors, 1);
+    EXPECT_EQ(f.app.currentCataloguePath, "");
+    EXPECT_EQ(f.catalogueNames(), std::vector<std::string>{"keep.wav"});
+
+    f.app.currentCataloguePath = "/before.kvd";
+    f.status.message = "earlier";
+    const std::string missing = f.dir.file("missing.kvd");
+    f.openFile(missing);
+    EXPECT_EQ(f.dialogs.messages.back(), "The database could not be opened:\n" + missing);
+    EXPECT_EQ(f.app.currentCataloguePath, "/before.kvd");
+    EXPECT_EQ(f.catalogueNames(), std::vector<std::string>{"keep.wav"});
+    EXPECT_EQ(f.status.message, "earlier");
+}
+
+TEST(OpenDatabase, AutoDeleteDropsMissingFilesAndRewritesTheFile) {
+    OpenFixture f;
+    f.app.settings.autoDeleteInvalid = 1;
+    const std::string folder = f.dir.mkdir("sounds");
+    std::string content = "10\r\n";
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "s" + std::to_string(i) + ".wav";
+        if (i != 3 && i != 7)
+            f.dir.write("sounds/" + name, "x");
+        content += entryLine(name, folder);
+    }
+    const std::string path = f.dir.write("c.kvd", content);
+    f.openFile(path);
+    EXPECT_EQ(f.app.catalogue.count(), 8);
+    EXPECT_EQ(f.app.rows().count(), 8);
+    EXPECT_EQ(f.dialogs.messages,
+              std::vector<std::string>{"Some sound-files could not be found.\n"
+                                       "The invalid references have been deleted from the database."});
+    const std::string rewritten = readAll(path);
+    EXPECT_EQ(rewritten.substr(0, 3), "8\r\n");
+    EXPECT_EQ(rewritten.find("s3.wav"), std::string::npos);
+
+    // Every file missing: the catalogue is empty, Save writes nothing, the message comes.
+    const std::string allMissing = f.dir.write("gone.kvd", "1\r\n" + entryLine("no.wav", "/nowhere"));
+    f.openFile(allMissing);
+    EXPECT_EQ(f.app.catalogue.count(), 0);
+    EXPECT_EQ(readAll(allMissing), "1\r\n" + entryLine("no.wav", "/nowhere"));
+    EXPECT_EQ(f.dialogs.messages.size(), 2u);
+
+    f.app.settings.autoDeleteInvalid = 0;
+    f.openFile(allMissing);
+    EXPECT_EQ(f.app.catalogue.count(), 1);
+    EXPECT_EQ(f.dialogs.messages.size(), 2u);
+}
+
+TEST(SaveDatabase, SaveAsThenSaveRewritesTheSameFile) {
+    Fixture f;
+    TempDir dir;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        f.app.catalogue.addTail(record(name));
+    const std::string path = dir.file("SONGS.KVD");
+    f.dialogs.toSave.push_back(path);
+    saveDatabase(f.app);
+    EXPECT_EQ(f.app.currentCataloguePath, path);
+    EXPECT_EQ(readAll(path).substr(0, 3), "3\r\n");
+    f.app.catalogue.addTail(record("d.wav"));
+    saveDatabase(f.app);
+    EXPECT_EQ(f.dialogs.saveShown, 1);
+    EXPECT_EQ(readAll(path).substr(0, 3), "4\r\n");
+}
+
+TEST(SaveDatabase, RefusedNamesAndEmptyCatalogues) {
+    Fixture f;
+    TempDir dir;
+    for (const char* name : {"songs.txt", "songs"}) {
+        f.dialogs.toSave.push_back(dir.file(name));
+        f.app.catalogue.addTail(record("a.wav"));
+        saveDatabaseAs(f.app);
+        EXPECT_EQ(f.app.currentCataloguePath, "");
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name)));
+    }
+    EXPECT_EQ(f.dialogs.extensionErrors, 2);
+
+    Fixture empty;
+    const std::string path = dir.file("empty.kvd");
+    empty.dialogs.toSave.push_back(path);
+    saveDatabaseAs(empty.app);
+    EXPECT_EQ(empty.app.currentCataloguePath, path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    saveDatabase(empty.app);
+    EXPECT_EQ(empty.dialogs.saveShown, 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    empty.app.catalogue.addTail(record("later.wav"));
+    saveDatabase(empty.app);
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    Fixture nothing;
+    saveDatabase(nothing.app);
+    EXPECT_EQ(nothing.dialogs.saveShown, 1);
+}
+
+TEST(SaveDatabase, AFailedSaveIsReportedAndLeavesTheOldFile) {
+    Fixture f;
+    TempDir dir;
+    f.app.catalogue.addTail(record("a.wav"));
+    f.app.currentCataloguePath = dir.file("no/such/folder/c.kvd");
+    saveDatabase(f.app);
+    EXPECT_EQ(f.dialogs.messages,
+              std::vector<std::string>{"The database could not be saved:\n" + f.app.currentCataloguePath});
+    const std::string dirTarget = dir.mkdir("target.kvd");
+    f.app.currentCataloguePath = dirTarget;
+    saveDatabase(f.app);
+    EXPECT_EQ(f.dialogs.messages.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_directory(dirTarget));
+}
+
+TEST(NewDatabase, EmptiesEverythingAndForgetsThePath) {
+    Fixture f;
+    for (const char* name : {"c.wav", "a.wav", "b.wav"}) {
+        f.app.catalogue.addTail(record(name));
+        f.app.rows().add(makeRow(record(name), f.app.settings, KilobyteRounding::Truncated));
+    }
+    f.app.currentCataloguePath = "/x.kvd";
+    newDatabase(f.app);
+    EXPECT_EQ(f.app.catalogue.count(), 0);
+    EXPECT_EQ(f.app.rows().count(), 0);
+    EXPECT_EQ(f.status.progressHigh, 3);
+    EXPECT_EQ(f.status.progressPosition, 3);
+    EXPECT_EQ(f.status.repainted, std::vector<std::string>{"Freeing memory"});
+    EXPECT_EQ(f.status.message, "");
+    EXPECT_EQ(f.status.entryCounter, "0");
+    EXPECT_EQ(f.app.currentCataloguePath, "");
+
+    newDatabase(f.app);
+    EXPECT_EQ(f.status.progressHigh, 1);
+    EXPECT_EQ(f.status.progressPosition, 1);
+}
+
+} // namespace
+} // namespace kalvendo

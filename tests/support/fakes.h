@@ -1,0 +1,150 @@
+#pragma once
+
+#include "app/app.h"
+#include "app/memory_row_list.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvendo::test {
+
+// Status fields that remember every change, in order.
+class RecordingStatus : public StatusFields {
+public:
+    void setMessage(std::string_view text) override { message = std::string(text); }
+    void repaintMessage() override { repainted.push_back(message); }
+    void setEntryCounter(std::string_view text) override {
+        entryCounter = std::string(text);
+        ++counterWrites;
+    }
+    void setProgressRange(int low, int high) override {
+        progressLow = low;
+        progressHigh = high;
+    }
+    void setProgressStep(int step) override { progressStep = step; }
+    void setProgressPosition(int position) override { progressPosition = position; }
+    void stepProgress() override { progressPosition += progressStep; }
+
+    std::string message;
+    std::vector<std::string> repainted;
+    std::string entryCounter;
+    int counterWrites = 0;
+    int progressLow = 0, progressHigh = 100, progressStep = 10, progressPosition = 100;
+};
+
+// Dialogs answered from a script that the test sets up; every message is kept.
+class ScriptedDialogs : public Dialogs {
+public:
+    void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    std::optional<ChosenPath> chooseScanFolder() override {
+        ++scanPickerShown;
+        return scanFolder;
+    }
+    std::optional<std::string> askCdTitle() override {
+        ++cdTitleShown;
+        return cdTitle;
+    }
+    std::optional<std::string> chooseCatalogueToOpen() override {
+        ++openShown;
+        return take(toOpen);
+    }
+    std::optional<std::string> chooseCatalogueToSave() override {
+        ++saveShown;
+        return take(toSave);
+    }
+    void showExtensionError() override { ++extensionErrors; }
+    std::optional<ChosenPath> chooseCopyDestination() override { return copyDestination; }
+    std::string askDescription(std::string_view current) override {
+        descriptionsAsked.emplace_back(current);
+        if (descriptionAnswers.empty() || !descriptionAnswers.front()) {
+            if (!descriptionAnswers.empty())
+                descriptionAnswers.pop_front();
+            return std::string(current);
+        }
+        std::string answer = *descriptionAnswers.front();
+        descriptionAnswers.pop_front();
+        return answer;
+    }
+    void askToInsertCd(std::string_view title) override { cdsAskedFor.emplace_back(title); }
+
+    static std::optional<std::string> take(std::deque<std::optional<std::string>>& answers) {
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<std::string> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::vector<std::string> messages;
+    std::optional<ChosenPath> scanFolder;
+    std::optional<std::string> cdTitle;
+    std::deque<std::optional<std::string>> toOpen;
+    std::deque<std::optional<std::string>> toSave;
+    std::optional<ChosenPath> copyDestination;
+    std::deque<std::optional<std::string>> descriptionAnswers; // nullopt: Escape
+    std::vector<std::string> descriptionsAsked;
+    std::vector<std::string> cdsAskedFor;
+    int scanPickerShown = 0, cdTitleShown = 0, openShown = 0, saveShown = 0, extensionErrors = 0;
+};
+
+// A player whose events the test fires; hooks let a test fire them from inside a call.
+class FakeMedia : public MediaControl {
+public:
+    void setFileName(const std::string& path) override {
+        fileNames.push_back(path);
+        if (onSetFileName)
+            onSetFileName();
+    }
+    void run() override {
+        ++runs;
+        state = playingState;
+        if (onRun)
+            onRun();
+    }
+    void stop() override {
+        ++stops;
+        state = 0;
+        if (onStop)
+            onStop();
+    }
+    int currentState() override { return state; }
+
+    std::vector<std::string> fileNames;
+    int runs = 0, stops = 0, state = 0;
+    std::function<void()> onSetFileName, onRun, onStop;
+};
+
+struct Fixture {
+    MemoryRowList rowList;
+    RecordingStatus status;
+    ScriptedDialogs dialogs;
+    FakeMedia media;
+    App app{rowList, status, dialogs, media};
+    Fixture() { app.settings.applyStartValues(); }
+
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (int i = 0; i < app.rows().count(); ++i)
+            out.push_back(app.rows().at(i).name.str());
+        return out;
+    }
+    std::vector<std::string> catalogueNames() {
+        std::vector<std::string> out;
+        for (auto pos = app.catalogue.getHeadPosition(); pos;)
+            out.push_back(app.catalogue.getNext(pos).fileName.str());
+        return out;
+    }
+};
+
+inline SampleRecord record(std::string name, std::string folder = "/s", std::string medium = "HDD") {
+    SampleRecord r;
+    r.fileName = name;
+    r.folderPath = folder;
+    r.medium = medium;
+    return r;
+}
+
+} // namespace kalvendo::test

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kalvendo::test {
+
+// A canonical 44-byte WAV header (RIFF, fmt, data) followed by dataBytes zero bytes.
+std::string wavFile(std::uint32_t sampleRate, std::uint16_t channels, std::uint16_t bits,
+                    std::uint32_t dataBytes);
+// A canonical AIFF: FORM header, COMM chunk with the 80-bit rate, then an SSND chunk.
+std::string aiffFile(std::uint16_t channels, std::uint32_t frames, std::uint16_t bits,
+                     double sampleRate);
+std::string extended80(double value);
+
+} // namespace kalvendo::test
