@@ -46,6 +46,10 @@ public:
     }
     void settle();
 
+    // The rows as last settled, for a view that is told of every change.
+    int settledCount() const { return static_cast<int>(rows_.size()); }
+    const Row& settledAt(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+
 private:
     void applyAdds();
     void applyRemovals();

@@ -1,0 +1,307 @@
+#include "ui/main_dialog.h"
+
+#include "fileops/file_commands.h"
+#include "playback/playback.h"
+#include "scan/scan.h"
+#include "storage/database_commands.h"
+#include "ui/dialog_units.h"
+#include "ui/pictures.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QWindow>
+
+namespace kalvendo {
+
+const ColumnToggle columnToggles[10] = {
+    {32785, "Name", NameColumn, 120, true},         {32777, "Path", PathColumn, 160, false},
+    {32794, "Size", SizeColumn, 80, true},          {32795, "Time", TimeColumn, 80, true},
+    {32793, "Date", DateColumn, 80, false},         {32788, "Bit", BitColumn, 40, true},
+    {32789, "Mono/Stereo", ChannelsColumn, 70, true}, {32786, "Frequency", FrequencyColumn, 80, true},
+    {32790, "Description", DescriptionColumn, 170, true}, {32791, "Medium", MediumColumn, 170, false},
+};
+
+namespace {
+
+QLineEdit* statusEdit(QWidget* client, const char* name, const QString& spoken, QRect where) {
+    auto* edit = new QLineEdit(client);
+    edit->setObjectName(QLatin1String(name));
+    edit->setAccessibleName(spoken);
+    edit->setReadOnly(true);
+    edit->setFrame(false);
+    edit->setGeometry(where);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, client->palette().color(QPalette::Window));
+    edit->setPalette(palette);
+    return edit;
+}
+
+} // namespace
+
+MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
+    setWindowTitle(QStringLiteral("Kalvendo 1.0"));
+    setWindowIcon(applicationIcon());
+    setFont(mainWindowFont());
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    buildControls(client);
+    status_ = std::make_unique<QtStatus>(messageField, entryCounter, progressBar);
+    if (dialogs == nullptr) {
+        ownDialogs_ = std::make_unique<QtDialogs>(this);
+        dialogs = ownDialogs_.get();
+    }
+    if (media == nullptr) {
+        ownMedia_ = new QtMediaControl(this);
+        media = ownMedia_;
+    }
+    app_ = std::make_unique<App>(model_, *status_, *dialogs, *media);
+    if (ownMedia_ != nullptr) {
+        ownMedia_->opened = [this] { onMediaOpened(*app_); };
+        ownMedia_->stateChanged = [this] {
+            onMediaStateChange(*app_);
+            model_.rows().settle();
+        };
+    }
+    options_ = new OptionsDialog(this, app_->settings);
+    buildMenu();
+    buildSystemMenu(client);
+    buildCommandTable();
+
+    createColumns();
+    entriesLabel->setText(QStringLiteral("entries"));
+    entryCounter->setText(QStringLiteral("0"));
+    progressBar->setValue(100);
+    app_->settings.applyStartValues();
+
+    client->setFixedSize(DialogUnits(font()).size(392, 176));
+    adjustSize();
+    setFixedSize(size());
+}
+
+MainDialog::~MainDialog() {
+    // The help window closes with the main window.
+    delete help_;
+}
+
+PictureButton* MainDialog::pictureButton(QWidget* client, const char* caption, const char* name,
+                                         const QString& spoken, int id, int x, int y) {
+    auto* button = new PictureButton(QLatin1String(caption), spoken, client);
+    button->setObjectName(QLatin1String(name));
+    button->setProperty("commandId", id);
+    const DialogUnits du(font());
+    button->move(du.x(x), du.y(y));
+    connect(button, &QAbstractButton::clicked, this, [this, id] { runCommand(id); });
+    return button;
+}
+
+void MainDialog::buildControls(QWidget* client) {
+    const DialogUnits du(font());
+    playButton = pictureButton(client, "PLAY", "playButton", QStringLiteral("Play"), command::play, 74, 154);
+    playAllButton =
+        pictureButton(client, "PLAYALL", "playAllButton", QStringLiteral("Play all"), command::playAll, 94, 154);
+    helpButton = pictureButton(client, "HILFE", "helpButton", QStringLiteral("Help"), command::help, 342, 120);
+
+    sampleList = new QTableView(client);
+    sampleList->setObjectName(QStringLiteral("sampleList"));
+    sampleList->setAccessibleName(QStringLiteral("Samples"));
+    sampleList->setGeometry(du.rect(4, 4, 332, 142));
+    sampleList->setModel(&model_);
+    model_.setSelectionModel(sampleList->selectionModel());
+    sampleList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sampleList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    sampleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sampleList->setShowGrid(false);
+    sampleList->setWordWrap(false);
+    sampleList->setSortingEnabled(false);
+    sampleList->setTabKeyNavigation(false);
+    sampleList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView* rowsHeader = sampleList->verticalHeader();
+    rowsHeader->hide();
+    rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+    rowsHeader->setDefaultSectionSize(QFontMetrics(font()).height() + 2);
+    QHeaderView* header = sampleList->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(0);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    scanHdButton =
+        pictureButton(client, "SCANHD", "scanHdButton", QStringLiteral("Scan HD"), command::scanHd, 342, 30);
+    scanCdButton =
+        pictureButton(client, "SCANCD", "scanCdButton", QStringLiteral("Scan CD"), command::scanCd, 342, 70);
+    entryCounter = statusEdit(client, "entryCounter", QStringLiteral("Entry counter"), du.rect(6, 150, 60, 12));
+    entriesLabel = statusEdit(client, "entriesLabel", QStringLiteral("entries"), du.rect(6, 160, 60, 12));
+    progressBar = new QProgressBar(client);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setAccessibleName(QStringLiteral("Progress"));
+    progressBar->setGeometry(du.rect(184, 160, 204, 12));
+    progressBar->setRange(0, 100);
+    progressBar->setTextVisible(false);
+    stopButton = pictureButton(client, "STOP", "stopButton", QStringLiteral("Stop"), command::stop, 150, 154);
+    auto* frame = new QFrame(client);
+    frame->setObjectName(QStringLiteral("buttonFrame"));
+    frame->setFrameShape(QFrame::Box);
+    frame->setStyleSheet(QStringLiteral("QFrame#buttonFrame { border: 1px solid black; }"));
+    frame->setGeometry(du.rect(70, 150, 100, 23));
+    frame->lower();
+    messageField = statusEdit(client, "messageField", QStringLiteral("Message"), du.rect(181, 148, 206, 12));
+    messageField->setFocusPolicy(Qt::StrongFocus);
+
+    QWidget* tabOrder[] = {playButton, playAllButton, helpButton, sampleList, scanHdButton,
+                           scanCdButton, stopButton, messageField};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+}
+
+void MainDialog::buildMenu() {
+    auto item = [this](QMenu* menu, const char* text, int id, bool runsOnTrigger = true) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setProperty("commandId", id);
+        actions_[id] = action;
+        if (runsOnTrigger)
+            connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        return action;
+    };
+    QMenu* database = menuBar()->addMenu(QStringLiteral("Database"));
+    database->setSeparatorsCollapsible(false);
+    item(database, "New Database", command::newDatabase);
+    item(database, "Open Database", command::openDatabase);
+    database->addSeparator();
+    item(database, "Save...", command::save);
+    item(database, "Save as...", command::saveAs);
+    database->addSeparator();
+    database->addSeparator();
+    item(database, "Exit", command::exit);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->setSeparatorsCollapsible(false);
+    item(edit, "Copy file", command::copyFile);
+    item(edit, "Delete file", command::deleteFile);
+    item(edit, "Delete reference", command::deleteReference);
+    edit->addSeparator();
+    item(edit, "Change description", command::changeDescription);
+    edit->addSeparator();
+    item(edit, "Options...", command::options);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    for (const ColumnToggle& toggle : columnToggles) {
+        QAction* action = item(view, toggle.item, toggle.command, false);
+        action->setCheckable(true);
+        action->setChecked(toggle.shownAtStart);
+        // The command reads the check mark as it was before the choice and turns it over itself.
+        connect(action, &QAction::triggered, this, [this, action, id = toggle.command] {
+            action->setChecked(!action->isChecked());
+            runCommand(id);
+        });
+    }
+
+    QAction* help = menuBar()->addAction(QStringLiteral("Help"));
+    help->setProperty("commandId", command::help);
+    actions_[command::help] = help;
+    connect(help, &QAction::triggered, this, [this] { runCommand(command::help); });
+}
+
+void MainDialog::buildSystemMenu(QWidget* client) {
+    // Where the platform keeps no system menu of the program's, the window has its own,
+    // opened with Alt+Space or a right click on its free area.
+    systemMenu_ = new QMenu(this);
+    systemMenu_->setObjectName(QStringLiteral("systemMenu"));
+    systemMenu_->addAction(QStringLiteral("Restore"), this, [this] { showNormal(); });
+    systemMenu_->addAction(QStringLiteral("Move"), this, [this] {
+        if (windowHandle() != nullptr)
+            windowHandle()->startSystemMove();
+    });
+    systemMenu_->addAction(QStringLiteral("Minimize"), this, [this] { showMinimized(); });
+    systemMenu_->addAction(QStringLiteral("Maximize"), this, [this] { showMaximized(); });
+    systemMenu_->addAction(QStringLiteral("Close"), this, [this] { close(); });
+    systemMenu_->addSeparator();
+    QAction* about = systemMenu_->addAction(QString::fromUtf8("Inf&o über Kalvendo..."));
+    about->setProperty("commandId", command::about);
+    connect(about, &QAction::triggered, this, [this] { runCommand(command::about); });
+
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this] { systemMenu_->popup(mapToGlobal(QPoint(0, 0))); });
+    client->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(client, &QWidget::customContextMenuRequested, this, [this, client](const QPoint& at) {
+        if (client->childAt(at) == nullptr)
+            systemMenu_->popup(client->mapToGlobal(at));
+    });
+}
+
+void MainDialog::buildCommandTable() {
+    auto on = [this](void (*handler)(App&)) { return [this, handler] { handler(*app_); }; };
+    commands_ = {
+        {command::play, on(play)},
+        {command::playAll, on(playAll)},
+        {command::stop, on(stopPlayback)},
+        {command::scanHd, on(scanHardDisk)},
+        {command::scanCd, on(scanCd)},
+        {command::newDatabase, on(newDatabase)},
+        {command::openDatabase, on(openDatabase)},
+        {command::save, on(saveDatabase)},
+        {command::saveAs, on(saveDatabaseAs)},
+        {command::copyFile, on(copyFiles)},
+        {command::deleteFile, on(deleteFiles)},
+        {command::deleteReference, on(deleteReferences)},
+        {command::changeDescription, on(changeDescription)},
+        {command::options, [this] { options_->openModal(); }},
+        {command::help, [this] { showHelp(); }},
+        {command::exit, [this] { close(); }},
+        {command::about, [this] { AboutDialog(this).exec(); }},
+    };
+    for (const ColumnToggle& toggle : columnToggles)
+        commands_[toggle.command] = [this, id = toggle.command] { toggleColumn(id); };
+}
+
+void MainDialog::runCommand(int id) {
+    const auto found = commands_.find(id);
+    if (found == commands_.end())
+        return;
+    found->second();
+    // Rows added or removed by the command reach the view in one change.
+    model_.rows().settle();
+}
+
+QAction* MainDialog::menuAction(int id) const {
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void MainDialog::createColumns() {
+    for (int column = 0; column < ColumnCount; ++column)
+        sampleList->setColumnWidth(column, columns[static_cast<std::size_t>(column)].initialWidth);
+}
+
+void MainDialog::toggleColumn(int id) {
+    for (const ColumnToggle& toggle : columnToggles) {
+        if (toggle.command != id)
+            continue;
+        QAction* action = actions_.at(id);
+        const bool shown = action->isChecked();
+        sampleList->setColumnWidth(toggle.column, shown ? 0 : toggle.shownWidth);
+        action->setChecked(!shown);
+    }
+}
+
+void MainDialog::showHelp() {
+    if (!help_)
+        help_ = new HelpViewer(this);
+    help_->showTopic(QStringLiteral("main-window"));
+}
+
+void MainDialog::closeEvent(QCloseEvent* event) {
+    if (help_)
+        help_->close();
+    event->accept();
+}
+
+} // namespace kalvendo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/app.h"
+#include "ui/dialogs.h"
+#include "ui/help_viewer.h"
+#include "ui/picture_button.h"
+#include "ui/qt_media_control.h"
+#include "ui/qt_status.h"
+#include "ui/row_model.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTableView>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace kalvendo {
+
+namespace command {
+inline constexpr int about = 16;
+inline constexpr int play = 1002, playAll = 1003, stop = 1011, scanHd = 1005, scanCd = 1006;
+inline constexpr int help = 57670, exit = 57665;
+inline constexpr int newDatabase = 32775, openDatabase = 32776, save = 57603, saveAs = 57604;
+inline constexpr int copyFile = 32781, deleteFile = 32771, deleteReference = 32782;
+inline constexpr int changeDescription = 32787, options = 32792;
+} // namespace command
+
+// The items of the View menu: command, item text, column and the width that showing gives it.
+struct ColumnToggle {
+    int command;
+    const char* item;
+    int column;
+    int shownWidth;
+    bool shownAtStart;
+};
+extern const ColumnToggle columnToggles[10];
+
+// The main window. It lays out its controls, owns the app-wide state, and sends
+// every menu item and button through one table of commands to the functions that
+// carry them out.
+class MainDialog : public QMainWindow {
+    Q_OBJECT
+public:
+    // Tests pass dialogs and a player of their own; otherwise the window's are used.
+    explicit MainDialog(Dialogs* dialogs = nullptr, MediaControl* media = nullptr);
+    ~MainDialog() override;
+
+    void runCommand(int id);
+    App& app() { return *app_; }
+    RowModel& rowModel() { return model_; }
+    QAction* menuAction(int id) const;
+    QMenu* systemMenu() const { return systemMenu_; }
+    OptionsDialog* optionsDialog() const { return options_; }
+    HelpViewer* helpViewer() const { return help_; }
+
+    QTableView* sampleList;
+    QLineEdit* messageField;
+    QLineEdit* entryCounter;
+    QLineEdit* entriesLabel;
+    QProgressBar* progressBar;
+    PictureButton* playButton;
+    PictureButton* playAllButton;
+    PictureButton* stopButton;
+    PictureButton* scanHdButton;
+    PictureButton* scanCdButton;
+    PictureButton* helpButton;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls(QWidget* client);
+    void buildMenu();
+    void buildSystemMenu(QWidget* client);
+    void buildCommandTable();
+    void createColumns();
+    void toggleColumn(int id);
+    void showHelp();
+    PictureButton* pictureButton(QWidget* client, const char* caption, const char* name,
+                                 const QString& spoken, int id, int x, int y);
+
+    RowModel model_;
+    std::unique_ptr<QtStatus> status_;
+    std::unique_ptr<QtDialogs> ownDialogs_;
+    QtMediaControl* ownMedia_ = nullptr;
+    std::unique_ptr<App> app_;
+    std::map<int, std::function<void()>> commands_;
+    std::map<int, QAction*> actions_;
+    QMenu* systemMenu_ = nullptr;
+    OptionsDialog* options_ = nullptr;
+    QPointer<HelpViewer> help_;
+};
+
+} // namespace kalvendo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+namespace kalvendo {
+
+// A button drawn as one of two pictures, the pressed one while it is held down,
+// and sized to its picture. Enter and Return press it, as Space does.
+class PictureButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    PictureButton(const QString& caption, const QString& accessibleName, QWidget* parent);
+    QSize sizeHint() const override { return up_.size(); }
+    const QPixmap& upPicture() const { return up_; }
+    const QPixmap& downPicture() const { return down_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPixmap up_;
+    QPixmap down_;
+};
+
+} // namespace kalvendo

@@ -1,0 +1,312 @@
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+#include "ui/dialog_units.h"
+#include "ui/dialogs.h"
+#include "ui/main_app.h"
+#include "ui/main_dialog.h"
+#include "ui/pictures.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace kalvendo;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    test::ScriptedDialogs dialogs;
+    test::FakeMedia media;
+
+    std::unique_ptr<MainDialog> window() { return std::make_unique<MainDialog>(&dialogs, &media); }
+
+private slots:
+    void initTestCase() { MainApp::installFontSubstitutions(); }
+
+    void startState() {
+        auto w = window();
+        const int widths[] = {120, 0, 80, 80, 0, 40, 70, 80, 170, 0};
+        const char* titles[] = {"Name", "Path", "Size", "Time", "Date", "Bit", "M/S", "Frequency",
+                                "Description", "Medium"};
+        QCOMPARE(w->sampleList->model()->columnCount(), 10);
+        for (int c = 0; c < 10; ++c) {
+            QCOMPARE(w->sampleList->columnWidth(c), widths[c]);
+            QCOMPARE(w->sampleList->model()->headerData(c, Qt::Horizontal).toString(),
+                     QString::fromLatin1(titles[c]));
+        }
+        QCOMPARE(w->sampleList->model()->rowCount(), 0);
+        QCOMPARE(w->entryCounter->text(), QStringLiteral("0"));
+        QCOMPARE(w->entriesLabel->text(), QStringLiteral("entries"));
+        QCOMPARE(w->messageField->text(), QString());
+        QCOMPARE(w->progressBar->value(), w->progressBar->maximum());
+        const Settings& s = w->app().settings;
+        QCOMPARE(s.scanSubdirectories, 1);
+        QCOMPARE(s.sizeInBytes, 0);
+        QCOMPARE(s.sizeInKilobytes, 1);
+        QCOMPARE(s.autoDeleteInvalid, 0);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Kalvendo 1.0"));
+        QVERIFY(w->sampleList->horizontalHeader()->sectionsClickable() == false);
+        QCOMPARE(w->sampleList->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(w->sampleList->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void layoutFollowsTheTemplate() {
+        auto w = window();
+        const DialogUnits du(w->font());
+        QVERIFY(du.baseX > 0 && du.baseY > 0);
+        QCOMPARE(w->centralWidget()->size(), du.size(392, 176));
+        QCOMPARE(w->sampleList->geometry(), du.rect(4, 4, 332, 142));
+        QCOMPARE(w->playButton->pos(), QPoint(du.x(74), du.y(154)));
+        QCOMPARE(w->scanHdButton->pos(), QPoint(du.x(342), du.y(30)));
+        QCOMPARE(w->progressBar->geometry(), du.rect(184, 160, 204, 12));
+        QCOMPARE(w->messageField->geometry(), du.rect(181, 148, 206, 12));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        // Relative placement: the list on the left, the scan buttons to its right.
+        QVERIFY(w->scanHdButton->x() > w->sampleList->geometry().right());
+        QVERIFY(w->playAllButton->x() > w->playButton->geometry().right());
+        QVERIFY(w->stopButton->x() > w->playAllButton->x());
+        QVERIFY(w->scanCdButton->y() > w->scanHdButton->geometry().bottom());
+    }
+
+    void pictureButtonsHaveTheirPicturesSizesAndNames() {
+        auto w = window();
+        struct {
+            PictureButton* button;
+            QSize size;
+            const char* spoken;
+            int id;
+        } cases[] = {{w->playButton, {32, 31}, "Play", 1002},       {w->playAllButton, {104, 31}, "Play all", 1003},
+                     {w->stopButton, {32, 31}, "Stop", 1011},       {w->scanHdButton, {87, 52}, "Scan HD", 1005},
+                     {w->scanCdButton, {87, 52}, "Scan CD", 1006},  {w->helpButton, {87, 31}, "Help", 57670}};
+        for (const auto& c : cases) {
+            QCOMPARE(c.button->size(), c.size);
+            QCOMPARE(c.button->upPicture().size(), c.size);
+            QCOMPARE(c.button->downPicture().size(), c.size);
+            QVERIFY(c.button->upPicture().toImage() != c.button->downPicture().toImage());
+            QCOMPARE(c.button->accessibleName(), QString::fromLatin1(c.spoken));
+            QCOMPARE(c.button->property("commandId").toInt(), c.id);
+        }
+        QCOMPARE(w->sampleList->accessibleName(), QStringLiteral("Samples"));
+        QCOMPARE(w->messageField->accessibleName(), QStringLiteral("Message"));
+        QCOMPARE(w->entryCounter->accessibleName(), QStringLiteral("Entry counter"));
+        QCOMPARE(w->progressBar->accessibleName(), QStringLiteral("Progress"));
+    }
+
+    void menuItemsCarryTheirIds() {
+        auto w = window();
+        const QList<QAction*> bar = w->menuBar()->actions();
+        QCOMPARE(bar.size(), 4);
+        auto items = [](QAction* top) {
+            QStringList out;
+            for (QAction* a : top->menu()->actions())
+                out << (a->isSeparator() ? QStringLiteral("-")
+                                         : a->text() + QLatin1Char('=') + a->property("commandId").toString());
+            return out;
+        };
+        QCOMPARE(items(bar[0]), QStringList({"New Database=32775", "Open Database=32776", "-", "Save...=57603",
+                                             "Save as...=57604", "-", "-", "Exit=57665"}));
+        QCOMPARE(items(bar[1]), QStringList({"Copy file=32781", "Delete file=32771", "Delete reference=32782",
+                                             "-", "Change description=32787", "-", "Options...=32792"}));
+        QCOMPARE(items(bar[2]),
+                 QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795", "Date=32793", "Bit=32788",
+                              "Mono/Stereo=32789", "Frequency=32786", "Description=32790", "Medium=32791"}));
+        QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
+        QVERIFY(bar[3]->menu() == nullptr);
+        const QList<QAction*> system = w->systemMenu()->actions();
+        QVERIFY(system[system.size() - 2]->isSeparator());
+        QCOMPARE(system.last()->text(), QString::fromUtf8("Inf&o über Kalvendo..."));
+    }
+
+    void viewMenuTogglesColumnWidths() {
+        auto w = window();
+        QAction* path = w->menuAction(32777);
+        QVERIFY(!path->isChecked());
+        path->trigger();
+        QCOMPARE(w->sampleList->columnWidth(PathColumn), 160);
+        QVERIFY(path->isChecked());
+        path->trigger();
+        QCOMPARE(w->sampleList->columnWidth(PathColumn), 0);
+        QVERIFY(!path->isChecked());
+        // A width dragged by hand: the check mark decides, and showing gives the fixed width.
+        w->sampleList->setColumnWidth(SizeColumn, 33);
+        w->runCommand(32794);
+        QCOMPARE(w->sampleList->columnWidth(SizeColumn), 0);
+        w->runCommand(32794);
+        QCOMPARE(w->sampleList->columnWidth(SizeColumn), 80);
+        w->runCommand(32791);
+        QCOMPARE(w->sampleList->columnWidth(MediumColumn), 170);
+    }
+
+    void optionsClicksFollowTheirRules() {
+        auto w = window();
+        OptionsDialog* o = w->optionsDialog();
+        Settings& s = w->app().settings;
+        o->showBoxesFromSettings();
+        QVERIFY(o->scanSubdirectories->isChecked() && o->kiloByteBox->isChecked());
+        QVERIFY(!o->byteBox->isChecked() && !o->autoDelete->isChecked());
+        o->byteBox->click();
+        o->reject();
+        QCOMPARE(s.sizeInBytes, 1);
+        QCOMPARE(s.sizeInKilobytes, 0);
+        o->showBoxesFromSettings();
+        QVERIFY(o->byteBox->isChecked() && !o->kiloByteBox->isChecked());
+        o->byteBox->click();
+        QVERIFY(o->byteBox->isChecked() && !o->kiloByteBox->isChecked());
+        o->kiloByteBox->click();
+        o->kiloByteBox->click();
+        QVERIFY(o->kiloByteBox->isChecked() && !o->byteBox->isChecked());
+        o->scanSubdirectories->click();
+        QCOMPARE(s.scanSubdirectories, 0);
+        o->scanSubdirectories->click();
+        o->reject();
+        QCOMPARE(s.scanSubdirectories, 1);
+        o->autoDelete->click();
+        o->autoDelete->click();
+        o->accept();
+        QCOMPARE(s.autoDeleteInvalid, 0);
+        o->autoDelete->click();
+        o->accept();
+        QCOMPARE(s.autoDeleteInvalid, 1);
+        QCOMPARE(o->windowTitle(), QStringLiteral("Options"));
+        QCOMPARE(o->autoDelete->accessibleName(), QStringLiteral("Automatically delete invalid references"));
+    }
+
+    void rowsKeepNameOrderAndEachRowItsOwnTexts() {
+        auto w = window();
+        QAbstractItemModelTester tester(&w->rowModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        App& app = w->app();
+        auto add = [&](const char* name, const char* folder, std::int32_t size) {
+            SampleRecord r = test::record(name, folder);
+            r.sizeBytes = size;
+            r.channels = 2;
+            r.durationMs = 1005;
+            app.catalogue.addTail(r);
+            addRow(app, r, KilobyteRounding::Truncated, "Fehler FindItem");
+            app.rows().settle();
+        };
+        add("b.wav", "/one", 5000);
+        add("c.wav", "/one", 5000);
+        add("a.wav", "/one", 1024);
+        add("B.WAV", "/two", 2048);
+        QAbstractItemModel* m = w->sampleList->model();
+        auto cell = [&](int row, int column) { return m->index(row, column).data().toString(); };
+        QCOMPARE(m->rowCount(), 4);
+        QCOMPARE(cell(0, 0), QStringLiteral("a.wav"));
+        QCOMPARE(cell(0, SizeColumn), QStringLiteral("1k"));
+        QCOMPARE(cell(1, 0), QStringLiteral("B.WAV"));
+        QCOMPARE(cell(1, PathColumn), QStringLiteral("/two"));
+        QCOMPARE(cell(2, PathColumn), QStringLiteral("/one"));
+        QCOMPARE(cell(1, TimeColumn), QStringLiteral("1.005sec"));
+        QCOMPARE(cell(1, ChannelsColumn), QStringLiteral("Stereo"));
+        QCOMPARE(cell(1, MediumColumn), QStringLiteral("HDD"));
+        // Rows already shown keep their size text when the unit changes.
+        app.settings.sizeInKilobytes = 0;
+        add("d.wav", "/one", 5000);
+        QCOMPARE(cell(0, SizeColumn), QStringLiteral("1k"));
+        QCOMPARE(cell(4, SizeColumn), QStringLiteral("5000"));
+    }
+
+    void strayKeysDoNotCloseTheWindow() {
+        auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->sampleList->setFocus();
+        QTest::keyClick(w->sampleList, Qt::Key_Escape);
+        QTest::keyClick(w->sampleList, Qt::Key_Return);
+        QVERIFY(w->isVisible());
+        w->runCommand(57665);
+        QVERIFY(!w->isVisible());
+    }
+
+    void helpOpensAndClosesWithTheWindow() {
+        auto w = window();
+        w->runCommand(57670);
+        QPointer<HelpViewer> help = w->helpViewer();
+        QVERIFY(help && help->isVisible());
+        QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("Scan HD")));
+        w.reset();
+        QVERIFY(help.isNull());
+    }
+
+    void smallDialogsShowTheirTexts() {
+        auto texts = [](QWidget* dialog) {
+            QStringList out;
+            for (QLabel* l : dialog->findChildren<QLabel*>())
+                if (!l->text().isEmpty())
+                    out << l->text();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                out << b->text() + (b->isDefault() ? QStringLiteral("*") : QString());
+            return out;
+        };
+        CdTitleDialog cd(nullptr);
+        QCOMPARE(cd.windowTitle(), QStringLiteral("CD-Titel"));
+        QCOMPARE(texts(&cd), QStringList({"Titel of the CD:", "Cancel", "GO >*"}));
+        InsertCdDialog insert(nullptr, QStringLiteral("Vol 1"));
+        QCOMPARE(texts(&insert),
+                 QStringList({"Please insert the CD", "Vol 1", "into your CD-ROM drive.", "OK*", "Cancel"}));
+        DescriptionDialog description(nullptr, QStringLiteral("old"));
+        QCOMPARE(description.windowTitle(), QStringLiteral("Change description"));
+        QCOMPARE(texts(&description), QStringList({"New description:", "OK*"}));
+        QCOMPARE(description.newDescription(), QStringLiteral("old"));
+        ExtensionErrorDialog error(nullptr);
+        QCOMPARE(error.windowTitle(), QStringLiteral("                      Fehler"));
+        QCOMPARE(texts(&error), QStringList({"Please choose a file with .kvd extension", "OK*"}));
+        AboutDialog about(nullptr);
+        QCOMPARE(about.windowTitle(), QStringLiteral("About Kalvendo"));
+        QVERIFY(texts(&about).contains(QStringLiteral("Kalvendo, Version 1.0")));
+    }
+
+    void escapeInTheDescriptionDialogKeepsTheOldText() {
+        QtDialogs real(nullptr);
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<DescriptionDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->edit()->setText(QStringLiteral("typed"));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QCOMPARE(real.askDescription("old, text"), std::string("old, text"));
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<DescriptionDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->edit()->setText(QString());
+            QTest::keyClick(dialog->edit(), Qt::Key_Return);
+        });
+        QCOMPARE(real.askDescription("old"), std::string());
+    }
+
+    void fileDialogsAreDressedAsPickers() {
+        auto scan = makeScanDialog(nullptr);
+        QCOMPARE(scan->windowTitle(), QStringLiteral("Scanning"));
+        QCOMPARE(scan->labelText(QFileDialog::Accept), QStringLiteral("Scan..."));
+        QCOMPARE(scan->fileMode(), QFileDialog::AnyFile);
+        QCOMPARE(scan->nameFilters(), QStringList{"sound-files (*)"});
+        auto copy = makeCopyDestinationDialog(nullptr);
+        QCOMPARE(copy->windowTitle(), QStringLiteral("Please choose destination"));
+        QCOMPARE(copy->labelText(QFileDialog::Accept), QStringLiteral("Copy"));
+        auto open = makeOpenCatalogueDialog(nullptr);
+        QCOMPARE(open->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(open->nameFilters(), QStringList{"Sample-Database (*.kvd)"});
+        auto save = makeSaveCatalogueDialog(nullptr);
+        QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(!save->testOption(QFileDialog::DontConfirmOverwrite));
+
+        // The proposed name stands for the folder, every time the picker opens.
+        test::TempDir dir;
+        for (int round = 0; round < 2; ++round) {
+            auto picker = makeScanDialog(nullptr);
+            picker->setDirectory(QString::fromStdString(dir.path()));
+            QTimer::singleShot(0, picker.get(), [p = picker.get()] { QMetaObject::invokeMethod(p, "accept"); });
+            picker->exec();
+            QCOMPARE(picker->selectedFiles().value(0),
+                     QString::fromStdString(dir.path()) + QStringLiteral("/all sound-files"));
+        }
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,97 @@
+#include "support/fakes.h"
+#include "support/sound_files.h"
+#include "support/temp_dir.h"
+#include "ui/main_app.h"
+#include "ui/main_dialog.h"
+
+#include <QTest>
+
+using namespace kalvendo;
+
+// Commands run through the window's command table, with the dialogs answered by the test.
+class WindowCommandsTest : public QObject {
+    Q_OBJECT
+
+    static QStringList shownRows(MainDialog& w) {
+        QStringList rows;
+        QAbstractItemModel* m = w.sampleList->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+private slots:
+    void initTestCase() { MainApp::installFontSubstitutions(); }
+
+    void scanSaveNewOpenGivesTheSameRows() {
+        test::TempDir dir;
+        const std::string wav = test::wavFile(22050, 1, 8, 3000);
+        for (const char* name : {"tree/kick10.wav", "tree/kick2.wav", "tree/sub/Snare.aif", "tree/x.txt"})
+            dir.write(name, std::string(name).ends_with(".aif") ? test::aiffFile(2, 500, 16, 44100) : wav);
+        test::ScriptedDialogs dialogs;
+        test::FakeMedia media;
+        MainDialog w(&dialogs, &media);
+        dialogs.scanFolder = ChosenPath{dir.file("tree/all sound-files"), "all sound-files"};
+        w.scanHdButton->click();
+        QCOMPARE(w.entryCounter->text(), QStringLiteral("3"));
+        QCOMPARE(w.messageField->text(), QStringLiteral("HD-Scan completed"));
+        const QStringList scanned = shownRows(w);
+        QCOMPARE(scanned.size(), 3);
+        QVERIFY(scanned[0].startsWith(QStringLiteral("kick2.wav|")));
+        QVERIFY(scanned[1].startsWith(QStringLiteral("kick10.wav|")));
+
+        const std::string path = dir.file("lib.kvd");
+        dialogs.toSave.push_back(path);
+        w.runCommand(command::saveAs);
+        w.runCommand(command::newDatabase);
+        QCOMPARE(w.sampleList->model()->rowCount(), 0);
+        QCOMPARE(w.entryCounter->text(), QStringLiteral("0"));
+        QCOMPARE(w.progressBar->value(), w.progressBar->maximum());
+        dialogs.toOpen.push_back(path);
+        w.runCommand(command::openDatabase);
+        QCOMPARE(w.messageField->text(), QStringLiteral("Database loaded"));
+        QCOMPARE(w.entryCounter->text(), QStringLiteral("3"));
+        QCOMPARE(w.progressBar->value(), w.progressBar->maximum());
+        // After a load every size is truncated; the scan's plus-one text of kick2 differs.
+        QStringList reopened = shownRows(w);
+        QCOMPARE(reopened.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QStringList a = scanned[i].split(QLatin1Char('|')), b = reopened[i].split(QLatin1Char('|'));
+            a.removeAt(SizeColumn);
+            b.removeAt(SizeColumn);
+            QCOMPARE(b, a);
+        }
+    }
+
+    void selectionDrivesTheRowCommands() {
+        test::TempDir dir;
+        test::ScriptedDialogs dialogs;
+        test::FakeMedia media;
+        MainDialog w(&dialogs, &media);
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            dir.write(std::string("s/") + name, "data");
+        dialogs.scanFolder = ChosenPath{dir.file("s/a.wav"), "a.wav"};
+        w.runCommand(command::scanHd);
+        w.sampleList->selectionModel()->select(w.sampleList->model()->index(1, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialogs.descriptionAnswers.push_back(std::string("snappy, short"));
+        w.runCommand(command::changeDescription);
+        QCOMPARE(w.sampleList->model()->index(1, DescriptionColumn).data().toString(),
+                 QStringLiteral("snappy, short"));
+        w.runCommand(command::play);
+        QCOMPARE(media.fileNames.back(), dir.file("s/b.wav"));
+        w.runCommand(command::deleteReference);
+        QCOMPARE(w.sampleList->model()->rowCount(), 2);
+        QCOMPARE(w.entryCounter->text(), QStringLiteral("2"));
+        QVERIFY(w.sampleList->selectionModel()->selectedRows().isEmpty());
+        w.runCommand(command::copyFile);
+        QCOMPARE(dialogs.messages.back(), std::string("No file(s) selected"));
+    }
+};
+
+QTEST_MAIN(WindowCommandsTest)
+#include "window_commands_test.moc"
