@@ -1,6 +1,11 @@
 #include "core/catalogue.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <functional>
+#include <new>
+#include <sys/mman.h>
 
 namespace kalvendo {
 
@@ -18,27 +23,77 @@ bool sameKey(const SampleRecord& record, std::string_view fileName, std::string_
 
 } // namespace
 
+namespace {
+
+// Maps bytes of zeroed memory; the largest chunks are aligned to their size, so that
+// the system can back them with huge pages.
+void* mapChunk(std::size_t bytes, bool huge) {
+    const std::size_t mapped = huge ? 2 * bytes : bytes;
+    void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    if (!huge)
+        return memory;
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t aligned = (start + bytes - 1) & ~(bytes - 1);
+    if (aligned > start)
+        ::munmap(memory, aligned - start);
+    if (aligned + bytes < start + mapped)
+        ::munmap(reinterpret_cast<void*>(aligned + bytes), start + mapped - aligned - bytes);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+} // namespace
+
+Catalogue::Block* Catalogue::BlockChunks::newBlock() {
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().capacity) {
+        constexpr std::size_t largest = std::size_t{2} << 20;
+        const std::size_t bytes =
+            chunks_.empty() ? std::size_t{16} << 10 : std::min(largest, chunks_.size() * (std::size_t{64} << 10));
+        chunks_.push_back({mapChunk(bytes, bytes == largest), bytes, bytes / sizeof(Block), 0});
+    }
+    Chunk& chunk = chunks_.back();
+    Block* block = new (static_cast<Block*>(chunk.memory) + chunk.used) Block();
+    ++chunk.used;
+    ++blocks_;
+    return block;
+}
+
+void Catalogue::BlockChunks::clear() {
+    for (Chunk& chunk : chunks_) {
+        Block* blocks = static_cast<Block*>(chunk.memory);
+        for (std::size_t i = 0; i < chunk.used; ++i)
+            blocks[i].~Block();
+        ::munmap(chunk.memory, chunk.bytes);
+    }
+    chunks_.clear();
+    chunks_.shrink_to_fit();
+    blocks_ = 0;
+}
+
 Catalogue::Catalogue() = default;
 
 Catalogue::~Catalogue() { removeAll(); }
 
-Catalogue::Node* Catalogue::takeNode(const SampleRecord& record) {
+Catalogue::Node* Catalogue::takeNode() {
     if (freeList_ == nullptr) {
-        blocks_.push_back(std::make_unique<Block>());
-        for (Node& node : *blocks_.back()) {
+        for (Node& node : *blocks_.newBlock()) {
             node.next = freeList_;
             freeList_ = &node;
         }
     }
     Node* node = freeList_;
     freeList_ = node->next;
-    node->record = record;
     ++count_;
     return node;
 }
 
 void Catalogue::addHead(const SampleRecord& record) {
-    Node* node = takeNode(record);
+    Node* node = takeNode();
+    node->record = record;
     node->prev = nullptr;
     node->next = head_;
     if (head_ != nullptr)
@@ -46,11 +101,23 @@ void Catalogue::addHead(const SampleRecord& record) {
     else
         tail_ = node;
     head_ = node;
-    indexAdd(node, true);
+    if (indexed_)
+        indexAdd(node, true);
 }
 
 void Catalogue::addTail(const SampleRecord& record) {
-    Node* node = takeNode(record);
+    Node* node = takeNode();
+    node->record = record;
+    linkAtTail(node);
+}
+
+void Catalogue::addTail(SampleRecord&& record) {
+    Node* node = takeNode();
+    node->record = std::move(record);
+    linkAtTail(node);
+}
+
+void Catalogue::linkAtTail(Node* node) {
     node->next = nullptr;
     node->prev = tail_;
     if (tail_ != nullptr)
@@ -58,11 +125,13 @@ void Catalogue::addTail(const SampleRecord& record) {
     else
         head_ = node;
     tail_ = node;
-    indexAdd(node, false);
+    if (indexed_)
+        indexAdd(node, false);
 }
 
 void Catalogue::unlink(Node* node) {
-    indexRemove(node);
+    if (indexed_)
+        indexRemove(node);
     (node->prev != nullptr ? node->prev->next : head_) = node->next;
     (node->next != nullptr ? node->next->prev : tail_) = node->prev;
     node->record = SampleRecord{};
@@ -89,10 +158,23 @@ void Catalogue::removeAll() {
 void Catalogue::giveBackAllStorage() {
     head_ = tail_ = freeList_ = nullptr;
     blocks_.clear();
-    blocks_.shrink_to_fit();
     slots_.clear();
     slots_.shrink_to_fit();
     usedSlots_ = 0;
+    indexed_ = false;
+}
+
+void Catalogue::ensureIndex() const {
+    if (indexed_)
+        return;
+    indexed_ = true;
+    std::size_t capacity = 16;
+    while (capacity * 7 < static_cast<std::size_t>(count_) * 10 + 10)
+        capacity *= 2;
+    slots_.assign(capacity, nullptr);
+    usedSlots_ = 0;
+    for (Node* node = head_; node != nullptr; node = node->next)
+        indexAdd(node, false);
 }
 
 SampleRecord& Catalogue::getNext(Position& position) {
@@ -116,6 +198,7 @@ std::size_t Catalogue::freeNodeCount() const {
 
 Catalogue::Node* const* Catalogue::findSlot(std::uint32_t hash, std::string_view fileName,
                                             std::string_view folderPath) const {
+    ensureIndex();
     if (slots_.empty())
         return nullptr;
     const std::size_t mask = slots_.size() - 1;
@@ -146,7 +229,7 @@ Catalogue::Position Catalogue::findEntry(std::string_view fileName, std::string_
     return {};
 }
 
-void Catalogue::growIndex() {
+void Catalogue::growIndex() const {
     std::vector<Node*> old = std::move(slots_);
     slots_.assign(old.empty() ? 16 : old.size() * 2, nullptr);
     const std::size_t mask = slots_.size() - 1;
@@ -160,7 +243,7 @@ void Catalogue::growIndex() {
     }
 }
 
-void Catalogue::indexAdd(Node* node, bool atFront) {
+void Catalogue::indexAdd(Node* node, bool atFront) const {
     node->keyHash = keyHashOf(node->record.fileName, node->record.folderPath);
     if (Node* const* found = findSlot(node->keyHash, node->record.fileName, node->record.folderPath)) {
         Node* first = *found;

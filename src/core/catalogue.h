@@ -16,7 +16,9 @@ namespace kalvendo {
 // the count reaches 0. An index by (fileName, folderPath) answers the duplicate
 // test of the scans and finds a row's entry without walking the list. Entries of
 // one (fileName, folderPath) key are chained in list order, so "the first from
-// the head" is the first of its chain.
+// the head" is the first of its chain. The index is built in one pass when it is
+// first asked for, and from then on kept up to date by every add and remove, so
+// that loading a catalogue pays nothing for it.
 class Catalogue {
     struct Node;
 
@@ -41,6 +43,7 @@ public:
 
     void addHead(const SampleRecord& record);
     void addTail(const SampleRecord& record);
+    void addTail(SampleRecord&& record);
     SampleRecord removeHead();
     void removeAt(Position position);
     void removeAll();
@@ -60,7 +63,7 @@ public:
                        std::string_view medium) const;
     SampleRecord& at(Position position) { return position.node_->record; }
 
-    std::size_t storageBlockCount() const { return blocks_.size(); }
+    std::size_t storageBlockCount() const { return blocks_.blockCount(); }
     std::size_t freeNodeCount() const;
 
 private:
@@ -74,25 +77,50 @@ private:
     };
     static constexpr std::size_t blockSize = 10;
     using Block = std::array<Node, blockSize>;
+    // Memory from which blocks are carved: chunks that grow up to 2 MiB, so that a
+    // large catalogue sits on few pages and a small one costs little.
+    class BlockChunks {
+    public:
+        BlockChunks() = default;
+        BlockChunks(const BlockChunks&) = delete;
+        BlockChunks& operator=(const BlockChunks&) = delete;
+        ~BlockChunks() { clear(); }
+        Block* newBlock();
+        std::size_t blockCount() const { return blocks_; }
+        void clear();
 
-    Node* takeNode(const SampleRecord& record);
+    private:
+        struct Chunk {
+            void* memory;
+            std::size_t bytes;
+            std::size_t capacity;
+            std::size_t used;
+        };
+        std::vector<Chunk> chunks_;
+        std::size_t blocks_ = 0;
+    };
+
+    Node* takeNode();
+    void linkAtTail(Node* node);
+    void ensureIndex() const;
     void unlink(Node* node);
     void giveBackAllStorage();
 
     // Open addressing with linear probing; each slot holds the first node of a key chain.
     Node* const* findSlot(std::uint32_t hash, std::string_view fileName,
                           std::string_view folderPath) const;
-    void indexAdd(Node* node, bool atFront);
+    void indexAdd(Node* node, bool atFront) const;
     void indexRemove(Node* node);
-    void growIndex();
+    void growIndex() const;
 
     Node* head_ = nullptr;
     Node* tail_ = nullptr;
     Node* freeList_ = nullptr;
     std::int32_t count_ = 0;
-    std::vector<std::unique_ptr<Block>> blocks_;
-    std::vector<Node*> slots_;
-    std::size_t usedSlots_ = 0;
+    BlockChunks blocks_;
+    mutable std::vector<Node*> slots_;
+    mutable std::size_t usedSlots_ = 0;
+    mutable bool indexed_ = false;
 };
 
 } // namespace kalvendo

@@ -8,25 +8,70 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kalvendo {
 
 namespace {
 
+// The positions of the first ten commas in [begin, end); false when there are fewer.
+bool findTenCommas(const char* begin, const char* end, const char* commas[10]) {
+    int found = 0;
+    const char* at = begin;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; at + 16 <= end && found < 10; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, comma)));
+        while (mask != 0 && found < 10) {
+            commas[found++] = at + __builtin_ctz(mask);
+            mask &= mask - 1;
+        }
+    }
+    if (found == 10)
+        return true;
+#endif
+    for (; at < end && found < 10; ++at)
+        if (*at == ',')
+            commas[found++] = at;
+    return found == 10;
+}
+
 bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool hasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+// Whether a text holds a line break, or a comma where commaEnds says it would end the field.
+bool holdsBreakOrComma(std::string_view text, bool commaEnds) {
+    for (const char c : text)
+        if (c == '\n' || c == '\r' || (commaEnds && c == ','))
+            return true;
+    return false;
 }
 
-bool entryNeedsEscaping(const SampleRecord& r) {
-    if (r.fileName.empty())
-        return false;
-    for (const SharedText* t : {&r.fileName, &r.folderPath, &r.dateText, &r.description})
-        if (t->view().find(',') != std::string_view::npos || hasLineBreak(*t))
-            return true;
-    return hasLineBreak(r.medium) || isWhiteSpace(r.fileName.view().front());
-}
+class EscapeCheck {
+public:
+    bool needed(const SampleRecord& r) {
+        if (r.fileName.empty())
+            return false;
+        // Folders and media are shared by many entries; each is looked at once.
+        if (!r.folderPath.sameStorage(lastFolder_)) {
+            lastFolder_ = r.folderPath;
+            folderNeeds_ = holdsBreakOrComma(r.folderPath, true);
+        }
+        if (!r.medium.sameStorage(lastMedium_)) {
+            lastMedium_ = r.medium;
+            mediumNeeds_ = holdsBreakOrComma(r.medium, false);
+        }
+        return folderNeeds_ || mediumNeeds_ || isWhiteSpace(r.fileName.view().front()) ||
+               holdsBreakOrComma(r.fileName, true) || holdsBreakOrComma(r.dateText, true) ||
+               holdsBreakOrComma(r.description, true);
+    }
+
+private:
+    SharedText lastFolder_, lastMedium_;
+    bool folderNeeds_ = false, mediumNeeds_ = false;
+};
 
 class LineBuffer {
 public:
@@ -145,8 +190,9 @@ std::string temporaryNameFor(const std::string& target) {
 } // namespace
 
 bool catalogueNeedsEscaping(const Catalogue& catalogue) {
+    EscapeCheck check;
     for (auto pos = catalogue.getHeadPosition(); pos;)
-        if (entryNeedsEscaping(catalogue.getNext(pos)))
+        if (check.needed(catalogue.getNext(pos)))
             return true;
     return false;
 }
@@ -174,6 +220,17 @@ bool writeCatalogueFile(const std::string& path, const Catalogue& catalogue) {
 }
 
 std::int32_t parseIntegerField(std::string_view text, std::size_t* end) {
+    // The common case first: nothing but up to nine digits.
+    if (end == nullptr && !text.empty() && text.size() <= 9) {
+        std::int64_t value = 0;
+        bool digitsOnly = true;
+        for (char c : text) {
+            digitsOnly = digitsOnly && c >= '0' && c <= '9';
+            value = value * 10 + (c - '0');
+        }
+        if (digitsOnly)
+            return static_cast<std::int32_t>(value);
+    }
     std::size_t i = 0;
     while (i < text.size() && isWhiteSpace(text[i]))
         ++i;
@@ -202,7 +259,7 @@ bool CatalogueFileReader::open(const std::string& path) {
         file_.close();
         return false;
     }
-    buffer_.resize(1 << 18);
+    buffer_.resize(1 << 20);
     return true;
 }
 
@@ -277,8 +334,8 @@ std::int32_t CatalogueFileReader::readCountLine() {
 
 std::int32_t CatalogueFileReader::integerField() { return parseIntegerField(field_); }
 
-SharedText CatalogueFileReader::textField(SharedText* reuse) {
-    if (escaped_ && field_.find('%') != std::string::npos) {
+SharedText CatalogueFileReader::textField(std::string_view text, SharedText* reuse) {
+    if (escaped_ && text.find('%') != std::string_view::npos) {
         auto hexValue = [](char c) {
             if (c >= '0' && c <= '9')
                 return c - '0';
@@ -288,42 +345,98 @@ SharedText CatalogueFileReader::textField(SharedText* reuse) {
                 return c - 'a' + 10;
             return -1;
         };
-        std::size_t out = 0;
-        for (std::size_t in = 0; in < field_.size(); ++in) {
-            if (field_[in] == '%' && in + 2 < field_.size() && hexValue(field_[in + 1]) >= 0 &&
-                hexValue(field_[in + 2]) >= 0) {
-                field_[out++] = static_cast<char>(hexValue(field_[in + 1]) * 16 + hexValue(field_[in + 2]));
+        decoded_.clear();
+        for (std::size_t in = 0; in < text.size(); ++in) {
+            if (text[in] == '%' && in + 2 < text.size() && hexValue(text[in + 1]) >= 0 &&
+                hexValue(text[in + 2]) >= 0) {
+                decoded_.push_back(static_cast<char>(hexValue(text[in + 1]) * 16 + hexValue(text[in + 2])));
                 in += 2;
             } else {
-                field_[out++] = field_[in];
+                decoded_.push_back(text[in]);
             }
         }
-        field_.resize(out);
+        text = decoded_;
     }
     if (reuse != nullptr) {
-        if (reuse->view() != field_)
-            *reuse = SharedText(field_);
+        if (reuse->view() != text)
+            *reuse = SharedText(text);
         return *reuse;
     }
-    return SharedText(field_);
+    return SharedText(text);
+}
+
+bool CatalogueFileReader::fillMore() {
+    if (fileEnded_)
+        return false;
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    if (end_ == buffer_.size())
+        return false;
+    const long long got = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got <= 0) {
+        fileEnded_ = true;
+        return false;
+    }
+    end_ += static_cast<std::size_t>(got);
+    return true;
+}
+
+bool CatalogueFileReader::readLineEntry(SampleRecord& r) {
+    const char* newline = nullptr;
+    for (;;) {
+        newline = static_cast<const char*>(std::memchr(buffer_.data() + pos_, '\n', end_ - pos_));
+        if (newline != nullptr || !fillMore())
+            break;
+    }
+    if (newline == nullptr)
+        return false;
+    const char* begin = buffer_.data() + pos_;
+    const char* end = newline > begin && newline[-1] == '\r' ? newline - 1 : newline;
+    const char* commas[10];
+    if (!findTenCommas(begin, end, commas))
+        return false; // fewer than ten commas: the fields run on into the next line
+    std::string_view fields[11];
+    const char* at = begin;
+    for (int i = 0; i < 10; ++i) {
+        fields[i] = std::string_view(at, static_cast<std::size_t>(commas[i] - at));
+        at = commas[i] + 1;
+    }
+    fields[10] = std::string_view(at, static_cast<std::size_t>(end - at));
+    r.fileName = textField(fields[0]);
+    r.folderPath = textField(fields[1], &lastFolder_);
+    r.sizeBytes = parseIntegerField(fields[2]);
+    r.durationMs = parseIntegerField(fields[3]);
+    r.dateText = textField(fields[4], &lastDate_);
+    r.channels = parseIntegerField(fields[5]);
+    r.sampleRate = parseIntegerField(fields[6]);
+    r.bitsPerSample = parseIntegerField(fields[7]);
+    r.reserved = parseIntegerField(fields[8]);
+    r.description = textField(fields[9]);
+    r.medium = textField(fields[10], &lastMedium_);
+    pos_ = static_cast<std::size_t>(newline - buffer_.data()) + 1;
+    skipWhiteSpace();
+    return true;
 }
 
 SampleRecord CatalogueFileReader::readEntry() {
     SampleRecord r;
+    if (readLineEntry(r))
+        return r;
     auto next = [&] {
         readField(',');
         consumeOne();
     };
     next();
-    r.fileName = textField();
+    r.fileName = textField(field_);
     next();
-    r.folderPath = textField(&lastFolder_);
+    r.folderPath = textField(field_, &lastFolder_);
     next();
     r.sizeBytes = integerField();
     next();
     r.durationMs = integerField();
     next();
-    r.dateText = textField(&lastDate_);
+    r.dateText = textField(field_, &lastDate_);
     next();
     r.channels = integerField();
     next();
@@ -333,9 +446,9 @@ SampleRecord CatalogueFileReader::readEntry() {
     next();
     r.reserved = integerField();
     next();
-    r.description = textField();
+    r.description = textField(field_);
     readField('\n');
-    r.medium = textField(&lastMedium_);
+    r.medium = textField(field_, &lastMedium_);
     skipWhiteSpace();
     return r;
 }

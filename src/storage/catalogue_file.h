@@ -35,12 +35,17 @@ public:
 
 private:
     bool fill();
+    // Keeps the unread bytes and reads more after them; false at the end of the file
+    // or when the buffer is full.
+    bool fillMore();
+    // Reads an entry whose whole line is in the buffer and has ten commas.
+    bool readLineEntry(SampleRecord& record);
     // Copies up to the delimiter (not consumed) or the end of the file into field_.
     void readField(char delimiter);
     void consumeOne();
     void skipWhiteSpace();
     std::int32_t integerField();
-    SharedText textField(SharedText* reuse = nullptr);
+    SharedText textField(std::string_view text, SharedText* reuse = nullptr);
 
     RawFile file_;
     std::vector<char> buffer_;
@@ -50,6 +55,7 @@ private:
     bool atEnd_ = false;
     bool escaped_ = false;
     std::string field_;
+    std::string decoded_;
     SharedText lastFolder_;
     SharedText lastMedium_;
     SharedText lastDate_;

@@ -73,13 +73,13 @@ void openDatabase(App& app) {
     startProgress(app, expected);
     int missingFiles = 0;
     while (!reader.atEnd()) {
-        const SampleRecord entry = reader.readEntry();
+        SampleRecord entry = reader.readEntry();
         if (app.settings.autoDeleteInvalid == 1 &&
             !fileExists(joinPath(entry.folderPath, entry.fileName))) {
             ++missingFiles;
         } else {
-            app.catalogue.addTail(entry);
             addRow(app, entry, KilobyteRounding::Truncated, "Fehler FindItem");
+            app.catalogue.addTail(std::move(entry));
         }
         app.status.stepProgress();
     }

@@ -1,0 +1,102 @@
+// Makes the inputs of the benchmarks: a large catalogue file, or a tree of sound
+// files and other files.
+#include "core/catalogue.h"
+#include "storage/catalogue_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace kalvendo;
+
+namespace {
+
+std::string folderOf(int i) {
+    return "/home/musician/Samples/Library/Drums/Kit_" + std::to_string(i / 50) + "/Acoustic Room";
+}
+
+int catalogue(int entries, const std::string& out, const std::string& folderRoot) {
+    Catalogue c;
+    SampleRecord r;
+    r.medium = "HDD";
+    r.dateText = "21.11.97";
+    r.channels = 2;
+    r.sampleRate = 44100;
+    r.bitsPerSample = 16;
+    for (int i = 0; i < entries; ++i) {
+        r.fileName = "kick_" + std::to_string(i * 7919 % entries) + "_snappy.wav";
+        r.folderPath = folderRoot.empty() ? folderOf(i) : folderRoot;
+        r.sizeBytes = 88244 + i % 1000;
+        r.durationMs = 1000 + i % 77;
+        c.addTail(r);
+    }
+    return writeCatalogueFile(out, c) ? 0 : 1;
+}
+
+std::string wavHeader(std::uint32_t dataBytes) {
+    std::string s = "RIFF";
+    auto le = [&](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            s.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    le(36 + dataBytes, 4);
+    s += "WAVEfmt ";
+    le(16, 4);
+    le(1, 2);
+    le(2, 2);
+    le(44100, 4);
+    le(176400, 4);
+    le(4, 2);
+    le(16, 2);
+    s += "data";
+    le(dataBytes, 4);
+    return s;
+}
+
+int tree(const std::string& root, int files, int folders) {
+    const std::string header = wavHeader(1000) + std::string(1000, '\0');
+    for (int f = 0; f < folders; ++f) {
+        // Two levels: 40 groups of folders, so the walk has depth.
+        const std::string folder = root + "/group" + std::to_string(f % 40) + "/folder" + std::to_string(f);
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < files / folders; ++i) {
+            const char* ext = i % 3 == 0 ? ".wav" : (i % 3 == 1 ? ".txt" : ".png");
+            if (i % 6 == 3)
+                ext = ".aif";
+            std::ofstream out(folder + "/sample" + std::to_string(i) + ext, std::ios::binary);
+            if (ext[1] == 'w' || ext[1] == 'a')
+                out << header;
+            else
+                out << "not a sound";
+        }
+    }
+    return 0;
+}
+
+int bigFiles(const std::string& root, int count, long long bytes) {
+    std::filesystem::create_directories(root);
+    std::string block(1 << 20, 'x');
+    for (int i = 0; i < count; ++i) {
+        std::ofstream out(root + "/big" + std::to_string(i) + ".wav", std::ios::binary);
+        for (long long written = 0; written < bytes; written += static_cast<long long>(block.size()))
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    if (what == "catalogue" && argc >= 4)
+        return catalogue(std::atoi(argv[2]), argv[3], argc > 4 ? argv[4] : "");
+    if (what == "tree" && argc == 5)
+        return tree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (what == "bigfiles" && argc == 5)
+        return bigFiles(argv[2], std::atoi(argv[3]), std::atoll(argv[4]));
+    std::fprintf(stderr, "usage: generate catalogue N OUT.kvd [FOLDER] | tree DIR FILES FOLDERS | "
+                         "bigfiles DIR COUNT BYTES\n");
+    return 2;
+}
