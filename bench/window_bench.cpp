@@ -95,6 +95,13 @@ int main(int argc, char** argv) {
         const double ms = bench.timed(what == "delete" ? command::deleteReference : command::changeDescription);
         std::printf("%s_ms %.1f selected %d rows_after %d\n", what.c_str(), ms, selected,
                     bench.window.sampleList->model()->rowCount());
+    } else if (what == "copy" && argc == 4) {
+        bench.dialogs.scanFolder = ChosenPath{std::string(argv[2]) + "/all sound-files", "all sound-files"};
+        bench.window.runCommand(command::scanHd);
+        bench.window.sampleList->selectAll();
+        bench.dialogs.copyDestination = ChosenPath{std::string(argv[3]) + "/chosen files", "chosen files"};
+        std::printf("copy_ms %.1f files %d\n", bench.timed(command::copyFile),
+                    static_cast<int>(bench.window.app().rowList.selectedRows().size()));
     } else if (what == "new" && argc == 3) {
         bench.open(argv[2]);
         std::printf("new_ms %.1f\n", bench.timed(command::newDatabase));

@@ -58,6 +58,8 @@ public:
     QMenu* systemMenu() const { return systemMenu_; }
     OptionsDialog* optionsDialog() const { return options_; }
     HelpViewer* helpViewer() const { return help_; }
+    // The window's own player, when no other was passed in.
+    QtMediaControl* mediaControl() const { return ownMedia_; }
 
     QTableView* sampleList;
     QLineEdit* messageField;

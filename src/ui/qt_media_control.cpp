@@ -17,10 +17,13 @@ QtMediaControl::QtMediaControl(QObject* parent) : QObject(parent) {
 void QtMediaControl::setFileName(const std::string& path) {
     const QUrl source = QUrl::fromLocalFile(
         QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
+    // Letting go of the old file stops it, and a stopped file reports itself loaded
+    // again: that must not count as the new file being open. Once the player holds
+    // no file, the next load is the new file's. This also makes the same file load
+    // again, so that it starts from its beginning.
+    awaitingLoad_ = false;
+    player_.setSource(QUrl());
     awaitingLoad_ = true;
-    // The same file again must load again, so that it starts from its beginning.
-    if (player_.source() == source)
-        player_.setSource(QUrl());
     player_.setSource(source);
     if (player_.mediaStatus() == QMediaPlayer::LoadedMedia)
         onStatus(QMediaPlayer::LoadedMedia);
