@@ -54,12 +54,19 @@ CopyOutcome copyOneFile(const std::string& source, const std::string& target,
             deleteFile(target);
         return CopyOutcome::WriteFailed;
     };
-    for (;;) {
-        const long long got = in.read(buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0 || !out.writeAll(buffer.data(), static_cast<std::size_t>(got)))
-            return fail();
+    switch (copyInKernel(in, out)) {
+    case KernelCopy::Done:
+        break;
+    case KernelCopy::Failed:
+        return fail();
+    case KernelCopy::Unsupported:
+        for (;;) {
+            const long long got = in.read(buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            if (got < 0 || !out.writeAll(buffer.data(), static_cast<std::size_t>(got)))
+                return fail();
+        }
     }
     if (!out.close())
         return fail();

@@ -74,9 +74,24 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return pattern == "*.*" || matchFrom(name, pattern);
 }
 
+DirectorySearch::Folder::~Folder() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+DirectorySearch::DirectorySearch(const DirectorySearch& from, std::string_view pattern)
+    : folder_(from.folder_) {
+    for (const DirectoryEntry& entry : from.entries_)
+        if (matchesPattern(entry.name, pattern))
+            entries_.push_back(entry);
+}
+
 DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pattern) {
     const std::string path = folder.empty() ? std::string(1, '/') : folder;
-    folderFd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto handle = std::make_shared<Folder>();
+    handle->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder_ = handle;
+    const int folderFd_ = handle->fd;
     if (folderFd_ < 0)
         return;
     const int listFd = ::dup(folderFd_);
@@ -95,17 +110,26 @@ DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pat
     std::sort(entries_.begin(), entries_.end(), nameLess);
 }
 
-DirectorySearch::~DirectorySearch() {
-    if (folderFd_ >= 0)
-        ::close(folderFd_);
-}
-
 std::time_t DirectorySearch::lastWriteTime(const DirectoryEntry& entry) const {
     struct stat st {};
-    if (::fstatat(folderFd_, entry.name.c_str(), &st, 0) != 0 &&
-        ::fstatat(folderFd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folder_->fd, entry.name.c_str(), &st, 0) != 0 &&
+        ::fstatat(folder_->fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     return st.st_mtime;
+}
+
+std::size_t DirectorySearch::readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
+                                      std::time_t* lastWrite) const {
+    const int fd = ::openat(folder_->fd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *lastWrite = lastWriteTime(entry);
+        return 0;
+    }
+    ssize_t got = ::read(fd, buffer, size);
+    struct stat st {};
+    *lastWrite = ::fstat(fd, &st) == 0 ? st.st_mtime : -1;
+    ::close(fd);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 } // namespace kalvendo

@@ -29,7 +29,9 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 class DirectorySearch {
 public:
     DirectorySearch(const std::string& folder, std::string_view pattern);
-    ~DirectorySearch();
+    // The entries of an earlier search of the same folder that match pattern,
+    // without reading the folder again.
+    DirectorySearch(const DirectorySearch& from, std::string_view pattern);
     DirectorySearch(const DirectorySearch&) = delete;
     DirectorySearch& operator=(const DirectorySearch&) = delete;
 
@@ -37,9 +39,17 @@ public:
     const std::vector<DirectoryEntry>& entries() const { return entries_; }
     // The local last-write time of an entry, or -1 when it cannot be read.
     std::time_t lastWriteTime(const DirectoryEntry& entry) const;
+    // Opens an entry, reads up to size bytes from its start in one read, takes its
+    // last-write time and closes it. Returns the bytes read; 0 when it cannot be read.
+    std::size_t readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
+                         std::time_t* lastWrite) const;
 
 private:
-    int folderFd_ = -1;
+    struct Folder {
+        int fd = -1;
+        ~Folder();
+    };
+    std::shared_ptr<const Folder> folder_;
     std::vector<DirectoryEntry> entries_;
 };
 

@@ -100,6 +100,29 @@ bool RawFile::isRegularFile() const {
     return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+KernelCopy copyInKernel(RawFile& from, RawFile& to) {
+#ifdef __linux__
+    bool copiedSome = false;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from.fd_, nullptr, to.fd_, nullptr, std::size_t{1} << 30, 0);
+        if (copied == 0)
+            return KernelCopy::Done;
+        if (copied > 0) {
+            copiedSome = true;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        const bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL;
+        return unsupported && !copiedSome ? KernelCopy::Unsupported : KernelCopy::Failed;
+    }
+#else
+    (void)from;
+    (void)to;
+    return KernelCopy::Unsupported;
+#endif
+}
+
 bool replaceFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return false;

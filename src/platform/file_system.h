@@ -31,6 +31,12 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> fileIdentity(const std::string& path);
 
+class RawFile;
+enum class KernelCopy { Done, Failed, Unsupported };
+// Copies the rest of from to the end of to inside the system, where it can;
+// Unsupported when nothing was copied and the caller must copy through a buffer.
+KernelCopy copyInKernel(RawFile& from, RawFile& to);
+
 // A raw file handle, closed when it goes out of scope.
 class RawFile {
 public:
@@ -56,6 +62,7 @@ public:
     bool isRegularFile() const;
 
 private:
+    friend KernelCopy copyInKernel(RawFile& from, RawFile& to);
     explicit RawFile(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

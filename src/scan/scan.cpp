@@ -25,13 +25,16 @@ void queueSubfolders(const DirectorySearch& listing, const std::string& folder,
 
 void processFile(App& app, const ScanKind& kind, const std::string& folder,
                  const DirectorySearch& search, const DirectoryEntry& entry, bool first) {
-    const SoundFileInfo info = readSoundFileInfo(joinPath(folder, entry.name));
+    unsigned char header[48];
+    std::time_t lastWrite = -1;
+    const std::size_t got = search.readHead(entry, header, sizeof header, &lastWrite);
+    const SoundFileInfo info = soundFileInfoFromHeader(entry.name, header, got);
     SampleRecord record;
     record.fileName = entry.name;
     record.folderPath = folder;
     record.medium = kind.medium;
     record.sizeBytes = info.sizeBytes;
-    record.dateText = dateTextOf(search.lastWriteTime(entry));
+    record.dateText = dateTextOf(lastWrite);
     record.channels = info.channels;
     record.sampleRate = info.sampleRate;
     record.bitsPerSample = info.bitsPerSample;
@@ -45,17 +48,16 @@ void processFile(App& app, const ScanKind& kind, const std::string& folder,
 
 void scanFolder(App& app, const ScanKind& kind, const std::string& folder,
                 std::deque<std::string>& folderQueue) {
-    {
-        const DirectorySearch listing(folder, "*.*");
-        if (listing.empty())
-            return;
-        if (app.settings.scanSubdirectories == 1)
-            queueSubfolders(listing, folder, folderQueue);
-    }
+    // The folder is read once; the two file searches are taken from that listing.
+    const DirectorySearch listing(folder, "*.*");
+    if (listing.empty())
+        return;
+    if (app.settings.scanSubdirectories == 1)
+        queueSubfolders(listing, folder, folderQueue);
     app.status.setMessage("Scanning " + folder);
     app.status.repaintMessage();
     for (const char* pattern : {"*.aif", "*.wav"}) {
-        const DirectorySearch search(folder, pattern);
+        const DirectorySearch search(listing, pattern);
         bool first = true;
         for (const DirectoryEntry& entry : search.entries()) {
             processFile(app, kind, folder, search, entry, first);
