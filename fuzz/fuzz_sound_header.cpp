@@ -1,0 +1,19 @@
+// The header reader on any bytes under a .wav, .aif or other name: no crash, no
+// undefined behaviour, and the file and in-memory readings agree.
+#include "audio/sound_file_info.h"
+#include "fuzz_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const char* const names[] = {".wav", ".aif", ".WAV", ".Aif", ".txt", "wav"};
+    const std::string& wav = scratchPath(names[size > 0 ? data[0] % 6 : 0]);
+    if (size > 0) {
+        ++data;
+        --size;
+    }
+    writeScratch(wav, data, size);
+    const kalvendo::SoundFileInfo fromFile = kalvendo::readSoundFileInfo(wav);
+    const kalvendo::SoundFileInfo fromMemory = kalvendo::soundFileInfoFromHeader(wav, data, size);
+    if (!(fromFile == fromMemory))
+        __builtin_trap();
+    return 0;
+}
