@@ -211,6 +211,24 @@ private slots:
         QCOMPARE(cell(4, SizeColumn), QStringLiteral("5000"));
     }
 
+    void progressBarCopesWithAnyCount() {
+        auto w = window();
+        QtStatus status(w->messageField, w->entryCounter, w->progressBar);
+        struct {
+            int high;
+            int steps;
+            int expected; // of the bar's maximum, in thousandths
+        } cases[] = {{2147483647, 3, 0}, {-5, 3, 0}, {0, 1, 0}, {3, 5, 1000}, {5, 3, 600}, {1, 1, 1000}};
+        for (const auto& c : cases) {
+            status.setProgressRange(0, c.high);
+            status.setProgressStep(1);
+            status.setProgressPosition(0);
+            for (int i = 0; i < c.steps; ++i)
+                status.stepProgress();
+            QCOMPARE(w->progressBar->value() * 1000 / w->progressBar->maximum(), c.expected);
+        }
+    }
+
     void strayKeysDoNotCloseTheWindow() {
         auto w = window();
         w->show();

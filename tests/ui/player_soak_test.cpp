@@ -1,0 +1,111 @@
+#include "support/fakes.h"
+#include "support/sound_files.h"
+#include "support/temp_dir.h"
+#include "ui/main_app.h"
+#include "ui/main_dialog.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+#include <random>
+
+using namespace kalvendo;
+
+namespace {
+
+long openFileDescriptors() { return static_cast<long>(QDir(QStringLiteral("/proc/self/fd")).count()) - 2; }
+
+long residentKilobytes() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+} // namespace
+
+// Play all over 200 short files with Stop, Play and Play all pressed at random
+// moments, with the real player.
+class PlayerSoakTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { MainApp::installFontSubstitutions(); }
+
+    void randomPressesDuringPlayAll() {
+        test::TempDir dir;
+        const std::string shortFile = test::wavFile(44100, 1, 16, 1764); // 20 ms
+        for (int i = 0; i < 200; ++i)
+            dir.write("s/take" + std::to_string(i) + ".wav", shortFile);
+        test::ScriptedDialogs dialogs;
+        MainDialog window(&dialogs, nullptr);
+        dialogs.scanFolder = ChosenPath{dir.file("s/all sound-files"), "all sound-files"};
+        window.runCommand(command::scanHd);
+        QCOMPARE(window.sampleList->model()->rowCount(), 200);
+
+        QtMediaControl* media = window.mediaControl();
+        int opened = 0, wrongFile = 0;
+        std::string handedOver;
+        long fdsAt50 = 0, memoryAt50 = 0;
+        auto open = media->opened;
+        media->opened = [&] {
+            ++opened;
+            if (QFile::encodeName(media->player().source().toLocalFile()).toStdString() != handedOver)
+                ++wrongFile;
+            if (opened == 50) {
+                fdsAt50 = openFileDescriptors();
+                memoryAt50 = residentKilobytes();
+            }
+            open();
+        };
+        QObject::connect(&media->player(), &QMediaPlayer::sourceChanged, [&](const QUrl& source) {
+            if (!source.isEmpty())
+                handedOver = QFile::encodeName(source.toLocalFile()).toStdString();
+        });
+
+        std::mt19937 random(2024);
+        QTimer presses;
+        presses.setInterval(15);
+        QObject::connect(&presses, &QTimer::timeout, [&] {
+            switch (random() % 20) {
+            case 0:
+                window.runCommand(command::stop);
+                break;
+            case 1:
+                window.sampleList->clearSelection();
+                window.sampleList->selectRow(static_cast<int>(random() % 200));
+                window.runCommand(command::play);
+                break;
+            case 2:
+            case 3:
+                window.runCommand(command::playAll);
+                break;
+            default:
+                if (window.app().playback.playAllIndex == -1 &&
+                    media->player().playbackState() != QMediaPlayer::PlayingState)
+                    window.runCommand(command::playAll);
+            }
+        });
+        window.runCommand(command::playAll);
+        presses.start();
+        QTRY_VERIFY_WITH_TIMEOUT(opened >= 250, 240000);
+        presses.stop();
+        const long fdsAtEnd = openFileDescriptors();
+        const long memoryAtEnd = residentKilobytes();
+        const int index = window.app().playback.playAllIndex;
+        QVERIFY2(index == -1 || (index >= 0 && index < 200), qPrintable(QString::number(index)));
+        QCOMPARE(wrongFile, 0);
+        QVERIFY2(fdsAtEnd <= fdsAt50 + 2, qPrintable(QStringLiteral("%1 -> %2").arg(fdsAt50).arg(fdsAtEnd)));
+        QVERIFY2(memoryAtEnd <= memoryAt50 + 8 * 1024,
+                 qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(memoryAt50).arg(memoryAtEnd)));
+        qInfo("files opened %d, descriptors %ld -> %ld, resident memory %ld kB -> %ld kB", opened, fdsAt50,
+              fdsAtEnd, memoryAt50, memoryAtEnd);
+        window.runCommand(command::stop);
+    }
+};
+
+QTEST_MAIN(PlayerSoakTest)
+#include "player_soak_test.moc"
