@@ -1,5 +1,6 @@
 #include "ui/help_viewer.h"
 
+#include <QGuiApplication>
 #include <QVBoxLayout>
 
 // The help page is in a static library, whose resources must be registered by hand.
@@ -17,13 +18,18 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);
     resize(640, 560);
+    // Settle the size limits before the window exists, so that showing it does not
+    // have to pass new ones to the platform.
+    layout->activate();
 }
 
 void HelpViewer::showTopic(const QString& anchor) {
     browser_->setSource(QUrl(QStringLiteral("qrc:/help/kalvendo-help.html#") + anchor));
     show();
-    raise();
-    activateWindow();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        raise();
+        activateWindow();
+    }
 }
 
 } // namespace kalvendo

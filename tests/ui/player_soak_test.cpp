@@ -99,8 +99,12 @@ private slots:
         QVERIFY2(index == -1 || (index >= 0 && index < 200), qPrintable(QString::number(index)));
         QCOMPARE(wrongFile, 0);
         QVERIFY2(fdsAtEnd <= fdsAt50 + 2, qPrintable(QStringLiteral("%1 -> %2").arg(fdsAt50).arg(fdsAtEnd)));
+#if !defined(__SANITIZE_ADDRESS__)
+        // Under AddressSanitizer freed memory is held back on purpose, and LeakSanitizer
+        // does this check instead.
         QVERIFY2(memoryAtEnd <= memoryAt50 + 8 * 1024,
                  qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(memoryAt50).arg(memoryAtEnd)));
+#endif
         qInfo("files opened %d, descriptors %ld -> %ld, resident memory %ld kB -> %ld kB", opened, fdsAt50,
               fdsAtEnd, memoryAt50, memoryAtEnd);
         window.runCommand(command::stop);
