@@ -4,6 +4,7 @@
 #include "ui/main_app.h"
 #include "ui/main_dialog.h"
 
+#include <QProcess>
 #include <QTest>
 
 using namespace kalvendo;
@@ -24,8 +25,39 @@ class WindowCommandsTest : public QObject {
         return rows;
     }
 
+    static QString cliRows(const std::string& arguments) {
+        QProcess cli;
+        cli.start(QStringLiteral(KALVENDO_CLI), QProcess::splitCommand(QString::fromStdString(arguments)));
+        cli.waitForFinished(60000);
+        return QString::fromUtf8(cli.readAllStandardOutput());
+    }
+
 private slots:
     void initTestCase() { MainApp::installFontSubstitutions(); }
+
+    void windowAndCliScansGiveTheSameEntriesAndRows() {
+        test::TempDir dir;
+        const std::string wav = test::wavFile(44100, 2, 16, 5000);
+        for (const char* name : {"t/b.wav", "t/a.aif", "t/c.aif", "t/sub/A.WAV", "t/sub/deeper/k10.wav",
+                                 "t/sub/deeper/k9.wav", "t/.hidden/h.wav"})
+            dir.write(name, wav);
+        test::ScriptedDialogs dialogs;
+        test::FakeMedia media;
+        MainDialog w(&dialogs, &media);
+        dialogs.scanFolder = ChosenPath{dir.file("t/all sound-files"), "all sound-files"};
+        w.runCommand(command::scanHd);
+        QStringList windowRows;
+        for (const QString& row : shownRows(w))
+            windowRows << QString(row).replace(QLatin1Char('|'), QLatin1Char('\t'));
+        const std::string out = dir.file("cli.kvd");
+        const QString cli = cliRows("scan --rows -o " + out + " " + dir.file("t"));
+        QCOMPARE(cli, windowRows.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        // The entries too, in catalogue order: the file the window saves is the CLI's.
+        dialogs.toSave.push_back(dir.file("window.kvd"));
+        w.runCommand(command::saveAs);
+        QCOMPARE(QString::fromStdString(test::readAll(dir.file("window.kvd"))),
+                 QString::fromStdString(test::readAll(out)));
+    }
 
     void scanSaveNewOpenGivesTheSameRows() {
         test::TempDir dir;
