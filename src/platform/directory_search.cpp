@@ -110,16 +110,16 @@ DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pat
     std::sort(entries_.begin(), entries_.end(), nameLess);
 }
 
-std::time_t DirectorySearch::lastWriteTime(const DirectoryEntry& entry) const {
+std::optional<std::time_t> DirectorySearch::lastWriteTime(const DirectoryEntry& entry) const {
     struct stat st {};
     if (::fstatat(folder_->fd, entry.name.c_str(), &st, 0) != 0 &&
         ::fstatat(folder_->fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return -1;
+        return std::nullopt;
     return st.st_mtime;
 }
 
 std::size_t DirectorySearch::readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
-                                      std::time_t* lastWrite) const {
+                                      std::optional<std::time_t>* lastWrite) const {
     const int fd = ::openat(folder_->fd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         *lastWrite = lastWriteTime(entry);
@@ -127,7 +127,7 @@ std::size_t DirectorySearch::readHead(const DirectoryEntry& entry, void* buffer,
     }
     ssize_t got = ::read(fd, buffer, size);
     struct stat st {};
-    *lastWrite = ::fstat(fd, &st) == 0 ? st.st_mtime : -1;
+    *lastWrite = ::fstat(fd, &st) == 0 ? std::optional<std::time_t>(st.st_mtime) : std::nullopt;
     ::close(fd);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }

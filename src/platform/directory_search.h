@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,12 +38,12 @@ public:
 
     bool empty() const { return entries_.empty(); }
     const std::vector<DirectoryEntry>& entries() const { return entries_; }
-    // The local last-write time of an entry, or -1 when it cannot be read.
-    std::time_t lastWriteTime(const DirectoryEntry& entry) const;
+    // The last-write time of an entry, or nothing when it cannot be read.
+    std::optional<std::time_t> lastWriteTime(const DirectoryEntry& entry) const;
     // Opens an entry, reads up to size bytes from its start in one read, takes its
     // last-write time and closes it. Returns the bytes read; 0 when it cannot be read.
     std::size_t readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
-                         std::time_t* lastWrite) const;
+                         std::optional<std::time_t>* lastWrite) const;
 
 private:
     struct Folder {

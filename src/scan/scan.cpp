@@ -26,7 +26,7 @@ void queueSubfolders(const DirectorySearch& listing, const std::string& folder,
 void processFile(App& app, const ScanKind& kind, const std::string& folder,
                  const DirectorySearch& search, const DirectoryEntry& entry, bool first) {
     unsigned char header[48];
-    std::time_t lastWrite = -1;
+    std::optional<std::time_t> lastWrite;
     const std::size_t got = search.readHead(entry, header, sizeof header, &lastWrite);
     const SoundFileInfo info = soundFileInfoFromHeader(entry.name, header, got);
     SampleRecord record;
@@ -34,7 +34,7 @@ void processFile(App& app, const ScanKind& kind, const std::string& folder,
     record.folderPath = folder;
     record.medium = kind.medium;
     record.sizeBytes = info.sizeBytes;
-    record.dateText = dateTextOf(lastWrite);
+    record.dateText = lastWrite ? dateTextOf(*lastWrite) : std::string();
     record.channels = info.channels;
     record.sampleRate = info.sampleRate;
     record.bitsPerSample = info.bitsPerSample;

@@ -42,7 +42,14 @@ TEST(DirectorySearch, EntriesWithAttributesInNameOrder) {
 
     const DirectorySearch wavs(dir.path(), "*.wav");
     ASSERT_EQ(wavs.entries().size(), 3u);
-    EXPECT_GT(wavs.lastWriteTime(wavs.entries()[0]), 0);
+    EXPECT_GT(wavs.lastWriteTime(wavs.entries()[0]).value_or(0), 0);
+    std::optional<std::time_t> when;
+    char head[4];
+    EXPECT_EQ(wavs.readHead(wavs.entries()[0], head, sizeof head, &when), 1u);
+    EXPECT_TRUE(when.has_value());
+    ::unlink(dir.file("a.wav").c_str());
+    EXPECT_EQ(wavs.readHead(wavs.entries()[0], head, sizeof head, &when), 0u);
+    EXPECT_FALSE(when.has_value());
     EXPECT_TRUE(DirectorySearch(dir.file("missing"), "*.*").empty());
     EXPECT_TRUE(DirectorySearch(dir.file("a.wav"), "*.*").empty());
 }
