@@ -5,6 +5,8 @@
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QObject>
+#include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -29,9 +31,14 @@ public:
 
 private:
     void onStatus(QMediaPlayer::MediaStatus status);
+    void load(const QUrl& source);
+    void retryLoad();
 
     QMediaPlayer player_;
     QAudioOutput output_;
+    QTimer loadWatch_;
+    QUrl loading_;
+    int retries_ = 0;
     bool awaitingLoad_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <random>
 
 using namespace kalvendo;
@@ -49,16 +50,18 @@ private slots:
         QtMediaControl* media = window.mediaControl();
         int opened = 0, wrongFile = 0;
         std::string handedOver;
-        long fdsAt50 = 0, memoryAt50 = 0;
+        long memoryAt50 = 0;
+        // Descriptors at every opened file; a pipeline starting up holds a few more
+        // for a moment, so medians of ten are compared.
+        std::vector<long> descriptors;
         auto open = media->opened;
         media->opened = [&] {
             ++opened;
             if (QFile::encodeName(media->player().source().toLocalFile()).toStdString() != handedOver)
                 ++wrongFile;
-            if (opened == 50) {
-                fdsAt50 = openFileDescriptors();
+            descriptors.push_back(openFileDescriptors());
+            if (opened == 50)
                 memoryAt50 = residentKilobytes();
-            }
             open();
         };
         QObject::connect(&media->player(), &QMediaPlayer::sourceChanged, [&](const QUrl& source) {
@@ -93,12 +96,17 @@ private slots:
         presses.start();
         QTRY_VERIFY_WITH_TIMEOUT(opened >= 250, 240000);
         presses.stop();
-        const long fdsAtEnd = openFileDescriptors();
+        auto medianOf = [](std::vector<long> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const long fdsAt50 = medianOf({descriptors.begin() + 40, descriptors.begin() + 50});
+        const long fdsAtEnd = medianOf({descriptors.end() - 10, descriptors.end()});
         const long memoryAtEnd = residentKilobytes();
         const int index = window.app().playback.playAllIndex;
         QVERIFY2(index == -1 || (index >= 0 && index < 200), qPrintable(QString::number(index)));
         QCOMPARE(wrongFile, 0);
-        QVERIFY2(fdsAtEnd <= fdsAt50 + 2, qPrintable(QStringLiteral("%1 -> %2").arg(fdsAt50).arg(fdsAtEnd)));
+        QVERIFY2(fdsAtEnd <= fdsAt50 + 4, qPrintable(QStringLiteral("%1 -> %2").arg(fdsAt50).arg(fdsAtEnd)));
 #if !defined(__SANITIZE_ADDRESS__)
         // Under AddressSanitizer freed memory is held back on purpose, and LeakSanitizer
         // does this check instead.

@@ -41,9 +41,8 @@ class PlayerTest : public QObject {
 private slots:
     void initTestCase() { MainApp::installFontSubstitutions(); }
 
-    // First: Qt 6.4's GStreamer player stalls on an AIFF file in a player made after
-    // another player of the same process was destroyed. The program has one player
-    // for its whole run, which is what this test checks.
+    // A short AIFF file after a WAV file: Qt's GStreamer player can miss the end of
+    // loading such a file, which the control notices and loads it again.
     void anAiffFilePlaysAfterAWavFile() {
         Session s({{"a.wav", tenthOfASecond()}, {"pad.aif", test::aiffFile(1, 4410, 16, 44100)}});
         for (int row : {0, 1}) {
