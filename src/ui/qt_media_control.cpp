@@ -17,10 +17,16 @@ QtMediaControl::QtMediaControl(QObject* parent) : QObject(parent) {
     loadWatch_.setInterval(loadWatchMs);
     connect(&loadWatch_, &QTimer::timeout, this, &QtMediaControl::retryLoad);
     connect(&player_, &QMediaPlayer::mediaStatusChanged, this, &QtMediaControl::onStatus);
-    connect(&player_, &QMediaPlayer::playbackStateChanged, this, [this] {
-        if (stateChanged)
-            stateChanged();
-    });
+    // A change of state reaches the program from the event loop, once the player has
+    // finished handling it: handing the player the next file from inside its own
+    // end-of-stream handling can leave that file loading for ever.
+    connect(
+        &player_, &QMediaPlayer::playbackStateChanged, this,
+        [this] {
+            if (stateChanged)
+                stateChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtMediaControl::setFileName(const std::string& path) {
