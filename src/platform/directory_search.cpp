@@ -120,7 +120,8 @@ std::optional<std::time_t> DirectorySearch::lastWriteTime(const DirectoryEntry& 
 
 std::size_t DirectorySearch::readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
                                       std::optional<std::time_t>* lastWrite) const {
-    const int fd = ::openat(folder_->fd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Not blocking: a named pipe or a device under a sound file's name must not stop a scan.
+    const int fd = ::openat(folder_->fd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *lastWrite = lastWriteTime(entry);
         return 0;

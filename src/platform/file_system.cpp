@@ -21,10 +21,12 @@ bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) =
 bool deleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::size_t readFileHead(const std::string& path, void* buffer, std::size_t size) {
-    RawFile file = RawFile::openForReading(path);
-    if (!file.isOpen())
+    // Not blocking: a named pipe under a sound file's name gives nothing instead of a hang.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
         return 0;
-    const long long got = file.read(buffer, size);
+    const ssize_t got = ::read(fd, buffer, size);
+    ::close(fd);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 

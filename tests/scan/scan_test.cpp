@@ -1,3 +1,4 @@
+#include "audio/sound_file_info.h"
 #include "platform/file_system.h"
 #include "scan/scan.h"
 #include "support/fakes.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -112,6 +114,18 @@ TEST(ScanHardDisk, OptionsAndOddFolders) {
     scanHardDisk(f.app);
     EXPECT_EQ(f.status.entryCounter, "1");
     EXPECT_EQ(f.status.message, "HD-Scan completed");
+}
+
+TEST(ScanHardDisk, ANamedPipeOrAFolderUnderASoundNameDoesNotStopTheScan) {
+    ScanFixture f;
+    f.dir.write("r/a.wav", f.wav);
+    ASSERT_EQ(::mkfifo(f.dir.file("r/pipe.wav").c_str(), 0644), 0);
+    f.dir.mkdir("r/folder.aif");
+    f.pick(f.dir.file("r"));
+    scanHardDisk(f.app);
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"a.wav", "folder.aif", "pipe.wav"}));
+    EXPECT_EQ(f.cell("pipe.wav", SizeColumn), "1k"); // nothing read: 0 bytes, a further file
+    EXPECT_EQ(readSoundFileInfo(f.dir.file("r/pipe.wav")), SoundFileInfo{});
 }
 
 TEST(ScanHardDisk, AFolderGoneBeforeItIsSearchedIsSkipped) {
