@@ -91,10 +91,10 @@ DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pat
     auto handle = std::make_shared<Folder>();
     handle->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     folder_ = handle;
-    const int folderFd_ = handle->fd;
-    if (folderFd_ < 0)
+    const int folderFd = handle->fd;
+    if (folderFd < 0)
         return;
-    const int listFd = ::dup(folderFd_);
+    const int listFd = ::dup(folderFd);
     DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
     if (dir == nullptr) {
         if (listFd >= 0)
@@ -104,7 +104,7 @@ DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pat
     while (const dirent* entry = ::readdir(dir)) {
         if (!matchesPattern(entry->d_name, pattern))
             continue;
-        entries_.push_back({entry->d_name, attributesOf(folderFd_, entry->d_name, entry->d_type)});
+        entries_.push_back({entry->d_name, attributesOf(folderFd, entry->d_name, entry->d_type)});
     }
     ::closedir(dir);
     std::sort(entries_.begin(), entries_.end(), nameLess);

@@ -45,8 +45,6 @@ void QtMediaControl::load(const QUrl& source) {
     awaitingLoad_ = true;
     loadWatch_.start();
     player_.setSource(source);
-    if (player_.mediaStatus() == QMediaPlayer::LoadedMedia)
-        onStatus(QMediaPlayer::LoadedMedia);
 }
 
 void QtMediaControl::retryLoad() {

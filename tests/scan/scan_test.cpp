@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -67,10 +68,19 @@ TEST(ScanHardDisk, WalksBreadthFirstAifBeforeWavWithBothRoundings) {
                                         "HD-Scan completed"}));
     EXPECT_EQ(f.status.entryCounter, "5");
 
-    // Scanning again adds nothing; the same folder in other letter case counts as new.
+    // Scanning again adds nothing; the same folder under another spelling of its path
+    // (here a link named in capitals) is another folderPath, so every file comes again.
     scanHardDisk(f.app);
     EXPECT_EQ(f.app.catalogue.count(), 5);
     EXPECT_TRUE(f.dialogs.messages.empty());
+    ASSERT_EQ(::symlink(root.c_str(), f.dir.file("ROOT").c_str()), 0);
+    f.pick(f.dir.file("ROOT"));
+    scanHardDisk(f.app);
+    EXPECT_EQ(f.app.catalogue.count(), 10);
+    const std::vector<std::string> folders = f.folders();
+    EXPECT_EQ(std::count_if(folders.begin(), folders.end(),
+                            [&](const std::string& folder) { return folder.starts_with(f.dir.file("ROOT")); }),
+              5);
 }
 
 TEST(ScanHardDisk, ADateTextFromTheLocalLastWriteTime) {

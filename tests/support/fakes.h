@@ -59,14 +59,7 @@ public:
     std::optional<ChosenPath> chooseCopyDestination() override { return copyDestination; }
     std::string askDescription(std::string_view current) override {
         descriptionsAsked.emplace_back(current);
-        if (descriptionAnswers.empty() || !descriptionAnswers.front()) {
-            if (!descriptionAnswers.empty())
-                descriptionAnswers.pop_front();
-            return std::string(current);
-        }
-        std::string answer = *descriptionAnswers.front();
-        descriptionAnswers.pop_front();
-        return answer;
+        return take(descriptionAnswers).value_or(std::string(current));
     }
     void askToInsertCd(std::string_view title) override { cdsAskedFor.emplace_back(title); }
 

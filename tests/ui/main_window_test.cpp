@@ -237,6 +237,11 @@ private slots:
         QTest::keyClick(w->sampleList, Qt::Key_Escape);
         QTest::keyClick(w->sampleList, Qt::Key_Return);
         QVERIFY(w->isVisible());
+        // Enter on a picture button presses it, as anywhere.
+        dialogs.messages.clear();
+        w->playButton->setFocus();
+        QTest::keyClick(w->playButton, Qt::Key_Return);
+        QTRY_COMPARE(dialogs.messages, std::vector<std::string>{"No file(s) selected"});
         w->runCommand(57665);
         QVERIFY(!w->isVisible());
     }
