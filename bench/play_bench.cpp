@@ -47,11 +47,7 @@ int main(int argc, char** argv) {
     window.sampleList->selectRow(0);
     QtMediaControl* media = window.mediaControl();
     bool ran = false;
-    auto open = media->opened;
-    media->opened = [&] {
-        ran = true;
-        open();
-    };
+    QObject::connect(media, &QtMediaControl::opened, [&] { ran = true; });
 
     QMediaPlayer bare;
     QAudioOutput output;

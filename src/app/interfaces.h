@@ -58,16 +58,15 @@ public:
 };
 
 // The player: a file name that opens the file and then reports that it is open
-// (App's onMediaOpened), a start, a stop, and the state, 2 while playing. Every
-// change of state is reported too (onMediaStateChange).
+// (onMediaOpened), a start, a stop, and whether it is playing now. Every change of
+// state is reported too (onMediaStateChange).
 class MediaControl {
 public:
-    static constexpr int playingState = 2;
     virtual ~MediaControl() = default;
     virtual void setFileName(const std::string& path) = 0;
     virtual void run() = 0;
     virtual void stop() = 0;
-    virtual int currentState() = 0;
+    virtual bool isPlaying() = 0;
 };
 
 } // namespace kalvendo

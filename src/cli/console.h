@@ -46,7 +46,7 @@ public:
     void setFileName(const std::string&) override {}
     void run() override {}
     void stop() override {}
-    int currentState() override { return 0; }
+    bool isPlaying() override { return false; }
 };
 
 } // namespace kalvendo

@@ -80,7 +80,7 @@ void onMediaOpened(App& app) {
 void onMediaStateChange(App& app) {
     if (app.playback.playAllIndex == -1 || app.playback.awaitingOpen)
         return;
-    if (app.media.currentState() == MediaControl::playingState)
+    if (app.media.isPlaying())
         return;
     const int next = app.playback.playAllIndex + 1;
     if (next < app.rows().count()) {

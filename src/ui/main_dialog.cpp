@@ -62,11 +62,11 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     }
     app_ = std::make_unique<App>(model_, *status_, *dialogs, *media);
     if (ownMedia_ != nullptr) {
-        ownMedia_->opened = [this] { onMediaOpened(*app_); };
-        ownMedia_->stateChanged = [this] {
+        connect(ownMedia_, &QtMediaControl::opened, this, [this] { onMediaOpened(*app_); });
+        connect(ownMedia_, &QtMediaControl::stateChanged, this, [this] {
             onMediaStateChange(*app_);
             model_.rows().settle();
-        };
+        });
     }
     options_ = new OptionsDialog(this, app_->settings);
     buildMenu();

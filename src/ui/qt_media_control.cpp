@@ -20,13 +20,8 @@ QtMediaControl::QtMediaControl(QObject* parent) : QObject(parent) {
     // A change of state reaches the program from the event loop, once the player has
     // finished handling it: handing the player the next file from inside its own
     // end-of-stream handling can leave that file loading for ever.
-    connect(
-        &player_, &QMediaPlayer::playbackStateChanged, this,
-        [this] {
-            if (stateChanged)
-                stateChanged();
-        },
-        Qt::QueuedConnection);
+    connect(&player_, &QMediaPlayer::playbackStateChanged, this, &QtMediaControl::stateChanged,
+            Qt::QueuedConnection);
 }
 
 void QtMediaControl::setFileName(const std::string& path) {
@@ -61,8 +56,7 @@ void QtMediaControl::onStatus(QMediaPlayer::MediaStatus status) {
         return;
     awaitingLoad_ = false;
     loadWatch_.stop();
-    if (opened)
-        opened();
+    emit opened();
 }
 
 void QtMediaControl::run() { player_.play(); }
@@ -74,15 +68,6 @@ void QtMediaControl::stop() {
     player_.stop();
 }
 
-int QtMediaControl::currentState() {
-    switch (player_.playbackState()) {
-    case QMediaPlayer::PlayingState:
-        return playingState;
-    case QMediaPlayer::PausedState:
-        return 1;
-    default:
-        return 0;
-    }
-}
+bool QtMediaControl::isPlaying() { return player_.playbackState() == QMediaPlayer::PlayingState; }
 
 } // namespace kalvendo

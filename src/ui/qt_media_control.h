@@ -8,14 +8,12 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <functional>
-
 namespace kalvendo {
 
 // The player behind Play and Play all, over QMediaPlayer. It shows nothing.
-// opened is called once a file handed over by setFileName is loaded, and only
+// opened is emitted once a file handed over by setFileName is loaded, and only
 // for the file handed over last; stateChanged on every change of the playing
-// state.
+// state, from the event loop.
 class QtMediaControl : public QObject, public MediaControl {
     Q_OBJECT
 public:
@@ -23,11 +21,12 @@ public:
     void setFileName(const std::string& path) override;
     void run() override;
     void stop() override;
-    int currentState() override;
-
-    std::function<void()> opened;
-    std::function<void()> stateChanged;
+    bool isPlaying() override;
     QMediaPlayer& player() { return player_; }
+
+signals:
+    void opened();
+    void stateChanged();
 
 private:
     void onStatus(QMediaPlayer::MediaStatus status);

@@ -24,8 +24,8 @@ struct PlayFixture : test::Fixture {
             addRow(app, r, KilobyteRounding::Truncated, "Fehler FindItem");
         }
         this->media.onSetFileName = [this] {
-            if (this->media.state == MediaControl::playingState) {
-                this->media.state = 0;
+            if (this->media.playing) {
+                this->media.playing = false;
                 onMediaStateChange(app);
             }
             opened.push_back(this->media.fileNames.back());
@@ -41,7 +41,7 @@ struct PlayFixture : test::Fixture {
     }
     // The playing file reaches its end.
     void finish() {
-        media.state = 1;
+        media.playing = false;
         onMediaStateChange(app);
     }
     std::string file(const char* name) { return dir.path() + "/" + name; }

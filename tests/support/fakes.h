@@ -93,20 +93,21 @@ public:
     }
     void run() override {
         ++runs;
-        state = playingState;
+        playing = true;
         if (onRun)
             onRun();
     }
     void stop() override {
         ++stops;
-        state = 0;
+        playing = false;
         if (onStop)
             onStop();
     }
-    int currentState() override { return state; }
+    bool isPlaying() override { return playing; }
 
     std::vector<std::string> fileNames;
-    int runs = 0, stops = 0, state = 0;
+    int runs = 0, stops = 0;
+    bool playing = false;
     std::function<void()> onSetFileName, onRun, onStop;
 };
 

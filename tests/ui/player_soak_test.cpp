@@ -54,16 +54,14 @@ private slots:
         // Descriptors at every opened file; a pipeline starting up holds a few more
         // for a moment, so medians of ten are compared.
         std::vector<long> descriptors;
-        auto open = media->opened;
-        media->opened = [&] {
+        QObject::connect(media, &QtMediaControl::opened, [&] {
             ++opened;
             if (QFile::encodeName(media->player().source().toLocalFile()).toStdString() != handedOver)
                 ++wrongFile;
             descriptors.push_back(openFileDescriptors());
             if (opened == 50)
                 memoryAt50 = residentKilobytes();
-            open();
-        };
+        });
         QObject::connect(&media->player(), &QMediaPlayer::sourceChanged, [&](const QUrl& source) {
             if (!source.isEmpty())
                 handedOver = QFile::encodeName(source.toLocalFile()).toStdString();

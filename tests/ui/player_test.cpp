@@ -26,11 +26,9 @@ class PlayerTest : public QObject {
             dialogs.scanFolder = ChosenPath{dir.file("s/all sound-files"), "all sound-files"};
             window.runCommand(command::scanHd);
             QtMediaControl* media = window.mediaControl();
-            auto open = media->opened;
-            media->opened = [this, media, open] {
+            QObject::connect(media, &QtMediaControl::opened, [this, media] {
                 opened.push_back(QFile::encodeName(media->player().source().toLocalFile()).toStdString());
-                open();
-            };
+            });
         }
         PlaybackState& state() { return window.app().playback; }
         QMediaPlayer& player() { return window.mediaControl()->player(); }
