@@ -5,15 +5,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 
 using namespace kalvendo;
 
 namespace {
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 void readInto(Catalogue& c, const std::string& path) {
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
                     resident = 0;
                 std::fclose(statm);
             }
-            return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+            return static_cast<std::size_t>(resident) *
+                   static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         };
         const std::size_t before = heap();
         const auto start = std::chrono::steady_clock::now();

@@ -59,7 +59,8 @@ int tree(const std::string& root, int files, int folders) {
     const std::string header = wavHeader(1000) + std::string(1000, '\0');
     for (int f = 0; f < folders; ++f) {
         // Two levels: 40 groups of folders, so the walk has depth.
-        const std::string folder = root + "/group" + std::to_string(f % 40) + "/folder" + std::to_string(f);
+        const std::string folder =
+            root + "/group" + std::to_string(f % 40) + "/folder" + std::to_string(f);
         std::filesystem::create_directories(folder);
         for (int i = 0; i < files / folders; ++i) {
             const char* ext = i % 3 == 0 ? ".wav" : (i % 3 == 1 ? ".txt" : ".png");
@@ -80,7 +81,8 @@ int bigFiles(const std::string& root, int count, long long bytes) {
     std::string block(1 << 20, 'x');
     for (int i = 0; i < count; ++i) {
         std::ofstream out(root + "/big" + std::to_string(i) + ".wav", std::ios::binary);
-        for (long long written = 0; written < bytes; written += static_cast<long long>(block.size()))
+        for (long long written = 0; written < bytes;
+             written += static_cast<long long>(block.size()))
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
     return 0;

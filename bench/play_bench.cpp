@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     }
     const double a = median(pressToRun), b = median(sourceToLoaded);
     std::printf("%-58s %10.2f ms   baseline %-24s %8.2f ms   ratio %5.2fx   target 1.5x\n",
-                "Play pressed until Run (median of 15)", a, "QMediaPlayer loaded", b, b > 0 ? a / b : 0);
+                "Play pressed until Run (median of 15)", a, "QMediaPlayer loaded", b,
+                b > 0 ? a / b : 0);
     return 0;
 }

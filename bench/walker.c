@@ -13,7 +13,8 @@ static long found;
 
 static int isSound(const char* name) {
     size_t n = strlen(name);
-    return n >= 4 && (strcasecmp(name + n - 4, ".wav") == 0 || strcasecmp(name + n - 4, ".aif") == 0);
+    return n >= 4 &&
+           (strcasecmp(name + n - 4, ".wav") == 0 || strcasecmp(name + n - 4, ".aif") == 0);
 }
 
 static void walk(const char* folder) {

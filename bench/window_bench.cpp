@@ -82,9 +82,11 @@ int main(int argc, char** argv) {
             bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * i / steps));
             bench.window.sampleList->viewport()->repaint();
         }
-        std::printf("scroll_ms_per_page %.2f\n", static_cast<double>(clock.nsecsElapsed()) / 1e6 / (steps + 1));
+        std::printf("scroll_ms_per_page %.2f\n",
+                    static_cast<double>(clock.nsecsElapsed()) / 1e6 / (steps + 1));
     } else if (what == "scan" && argc == 3) {
-        bench.dialogs.scanFolder = ChosenPath{std::string(argv[2]) + "/all sound-files", "all sound-files"};
+        bench.dialogs.scanFolder =
+            ChosenPath{std::string(argv[2]) + "/all sound-files", "all sound-files"};
         const double ms = bench.timed(command::scanHd);
         std::printf("scan_ms %.1f rows %d\n", ms, bench.window.sampleList->model()->rowCount());
     } else if ((what == "delete" || what == "describe") && argc == 4) {
@@ -92,14 +94,17 @@ int main(int argc, char** argv) {
         const int rows = bench.window.sampleList->model()->rowCount();
         bench.selectEvery(rows / std::atoi(argv[3]));
         const int selected = static_cast<int>(bench.window.app().rowList.selectedRows().size());
-        const double ms = bench.timed(what == "delete" ? command::deleteReference : command::changeDescription);
+        const double ms =
+            bench.timed(what == "delete" ? command::deleteReference : command::changeDescription);
         std::printf("%s_ms %.1f selected %d rows_after %d\n", what.c_str(), ms, selected,
                     bench.window.sampleList->model()->rowCount());
     } else if (what == "copy" && argc == 4) {
-        bench.dialogs.scanFolder = ChosenPath{std::string(argv[2]) + "/all sound-files", "all sound-files"};
+        bench.dialogs.scanFolder =
+            ChosenPath{std::string(argv[2]) + "/all sound-files", "all sound-files"};
         bench.window.runCommand(command::scanHd);
         bench.window.sampleList->selectAll();
-        bench.dialogs.copyDestination = ChosenPath{std::string(argv[3]) + "/chosen files", "chosen files"};
+        bench.dialogs.copyDestination =
+            ChosenPath{std::string(argv[3]) + "/chosen files", "chosen files"};
         std::printf("copy_ms %.1f files %d\n", bench.timed(command::copyFile),
                     static_cast<int>(bench.window.app().rowList.selectedRows().size()));
     } else if (what == "new" && argc == 3) {

@@ -23,18 +23,29 @@ int main(int argc, char** argv) {
     seed(root + "/sound_header", "aif", std::string(1, '\1') + aiffFile(1, 100, 16, 44100));
     seed(root + "/sound_header", "aif-rate", std::string(1, '\1') + aiffFile(2, 7, 8, 8000.5));
     const std::string twoEntries =
-        std::string("2\r\nkick01.wav,C:\\Samples\\Drums,88244,1000,21.11.97,1,44100,16,0,,HDD\r\n") +
+        std::string(
+            "2\r\nkick01.wav,C:\\Samples\\Drums,88244,1000,21.11.97,1,44100,16,0,,HDD\r\n") +
         "pad.aif,D:\\Strings,1764044,10000,12.10.98,2,44100,16,0,warm pad,Orchestra Vol 2\r\n";
     const char* catalogues[] = {
         twoEntries.c_str(),
         "1 escaped\r\nk%2Cick.wav,/a%0Ab,1,2,3.01.99,1,2,3,4,x%25y,HDD\r\n",
         "5\r\na,/f,1\r\nb,/g,2,0,,0,0,0,0,,M\r\n\r\n   \r\n  c,/x,12abc,0,,0,0,0,0,d,M,x,y",
-        "", "0\r\n", "-5\n", "2147483647\n"};
+        "",
+        "0\r\n",
+        "-5\n",
+        "2147483647\n"};
     int n = 0;
     for (const char* c : catalogues)
         seed(root + "/catalogue_reader", "c" + std::to_string(n++), c);
-    seed(root + "/round_trip", "two", std::string("\x08kick.wav\x02/s\x03HDD\x07" "1.01.99\x04" "desc") +
-                                          std::string(24, '\x01'));
-    seed(root + "/round_trip", "comma", std::string("\x03" "a,b\x03" "x\ny\x01%\x00\x02, ") + std::string(24, '\xff'));
+    seed(root + "/round_trip", "two",
+         std::string("\x08kick.wav\x02/s\x03HDD\x07"
+                     "1.01.99\x04"
+                     "desc") +
+             std::string(24, '\x01'));
+    seed(root + "/round_trip", "comma",
+         std::string("\x03"
+                     "a,b\x03"
+                     "x\ny\x01%\x00\x02, ") +
+             std::string(24, '\xff'));
     return 0;
 }

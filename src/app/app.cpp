@@ -9,7 +9,9 @@ void addRow(App& app, const SampleRecord& record, KilobyteRounding rounding,
     app.rows().add(makeRow(record, app.settings, rounding));
 }
 
-std::string rowFilePath(const Row& row) { return joinPath(row.path, row.name); }
+std::string rowFilePath(const Row& row) {
+    return joinPath(row.path, row.name);
+}
 
 std::string folderOfChosenPath(const ChosenPath& chosen) {
     const std::size_t drop = chosen.name.size() + 1;

@@ -13,7 +13,7 @@ namespace kalvendo {
 // The list of rows as the commands see it: the rows themselves and which of them
 // the user has selected.
 class RowList {
-public:
+  public:
     virtual ~RowList() = default;
     virtual SortedRows& rows() = 0;
     // The selected rows in ascending order.
@@ -22,7 +22,7 @@ public:
 
 // The status fields of the main window.
 class StatusFields {
-public:
+  public:
     virtual ~StatusFields() = default;
     virtual void setMessage(std::string_view text) = 0;
     // Shows the message field's text at once, while the command goes on.
@@ -43,7 +43,7 @@ struct ChosenPath {
 // The dialogs and message boxes that commands open. Each returns when the user
 // has answered; nullopt means cancelled.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     virtual void showMessage(std::string_view text) = 0;
     virtual std::optional<ChosenPath> chooseScanFolder() = 0;
@@ -61,7 +61,7 @@ public:
 // (onMediaOpened), a start, a stop, and whether it is playing now. Every change of
 // state is reported too (onMediaStateChange).
 class MediaControl {
-public:
+  public:
     virtual ~MediaControl() = default;
     virtual void setFileName(const std::string& path) = 0;
     virtual void run() = 0;

@@ -8,13 +8,13 @@ namespace kalvendo {
 
 // Rows kept in memory with a selection of their own: the row list of kalvendo-cli.
 class MemoryRowList : public RowList {
-public:
+  public:
     SortedRows& rows() override { return rows_; }
     std::vector<int> selectedRows() override;
     void select(int row) { selected_.insert(row); }
     void clearSelection() { selected_.clear(); }
 
-private:
+  private:
     SortedRows rows_;
     std::set<int> selected_;
 };

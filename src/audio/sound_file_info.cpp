@@ -24,9 +24,13 @@ std::uint32_t bigEndian32(const unsigned char* b) {
            std::uint32_t{b[3]};
 }
 
-std::int32_t signedByte(const Header& h, std::size_t at) { return static_cast<std::int8_t>(h[at]); }
+std::int32_t signedByte(const Header& h, std::size_t at) {
+    return static_cast<std::int8_t>(h[at]);
+}
 
-std::int32_t asSigned(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+std::int32_t asSigned(std::uint32_t value) {
+    return static_cast<std::int32_t>(value);
+}
 
 std::int32_t saturate(std::int64_t value) {
     if (value > std::numeric_limits<std::int32_t>::max())
@@ -44,7 +48,8 @@ SoundFileInfo wavInfo(const Header& h) {
     info.sampleRate = asSigned(littleEndian32(h, 24));
     const std::uint32_t byteRate = littleEndian32(h, 28);
     if (byteRate != 0)
-        info.durationMs = saturate(static_cast<std::int64_t>(std::uint64_t{size} * 1000 / byteRate));
+        info.durationMs =
+            saturate(static_cast<std::int64_t>(std::uint64_t{size} * 1000 / byteRate));
     info.bitsPerSample = h[34] == 10 ? 16 : signedByte(h, 34);
     return info;
 }
@@ -66,7 +71,9 @@ SoundFileInfo aiffInfo(const Header& h) {
     return info;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 } // namespace
 

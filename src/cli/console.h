@@ -9,7 +9,7 @@ namespace kalvendo {
 
 // Status fields of a console: nothing is shown.
 class QuietStatus : public StatusFields {
-public:
+  public:
     void setMessage(std::string_view text) override { message = std::string(text); }
     void repaintMessage() override {}
     void setEntryCounter(std::string_view text) override { entryCounter = std::string(text); }
@@ -23,7 +23,7 @@ public:
 
 // Dialogs answered from the command line; messages go to standard error.
 class ConsoleDialogs : public Dialogs {
-public:
+  public:
     void showMessage(std::string_view text) override;
     std::optional<ChosenPath> chooseScanFolder() override { return scanFolder; }
     std::optional<std::string> askCdTitle() override { return cdTitle; }
@@ -42,7 +42,7 @@ public:
 };
 
 class NoMedia : public MediaControl {
-public:
+  public:
     void setFileName(const std::string&) override {}
     void run() override {}
     void stop() override {}

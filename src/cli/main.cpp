@@ -45,7 +45,7 @@ int badArguments(const std::string& why) {
 }
 
 class Output {
-public:
+  public:
     ~Output() { flush(); }
     void put(std::string_view text) {
         data_.append(text);
@@ -57,7 +57,7 @@ public:
         data_.clear();
     }
 
-private:
+  private:
     std::string data_;
 };
 
@@ -217,4 +217,6 @@ int runCli(int argc, char** argv) {
 
 } // namespace kalvendo
 
-int main(int argc, char** argv) { return kalvendo::runCli(argc, argv); }
+int main(int argc, char** argv) {
+    return kalvendo::runCli(argc, argv);
+}

@@ -29,7 +29,8 @@ namespace {
 // the system can back them with huge pages.
 void* mapChunk(std::size_t bytes, bool huge) {
     const std::size_t mapped = huge ? 2 * bytes : bytes;
-    void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         throw std::bad_alloc();
     if (!huge)
@@ -51,8 +52,9 @@ void* mapChunk(std::size_t bytes, bool huge) {
 Catalogue::Block* Catalogue::BlockChunks::newBlock() {
     if (chunks_.empty() || chunks_.back().used == chunks_.back().capacity) {
         constexpr std::size_t largest = std::size_t{2} << 20;
-        const std::size_t bytes =
-            chunks_.empty() ? std::size_t{16} << 10 : std::min(largest, chunks_.size() * (std::size_t{64} << 10));
+        const std::size_t bytes = chunks_.empty()
+                                      ? std::size_t{16} << 10
+                                      : std::min(largest, chunks_.size() * (std::size_t{64} << 10));
         chunks_.push_back({mapChunk(bytes, bytes == largest), bytes, bytes / sizeof(Block), 0});
     }
     Chunk& chunk = chunks_.back();
@@ -76,7 +78,9 @@ void Catalogue::BlockChunks::clear() {
 
 Catalogue::Catalogue() = default;
 
-Catalogue::~Catalogue() { removeAll(); }
+Catalogue::~Catalogue() {
+    removeAll();
+}
 
 Catalogue::Node* Catalogue::takeNode() {
     if (freeList_ == nullptr) {
@@ -148,7 +152,9 @@ SampleRecord Catalogue::removeHead() {
     return copy;
 }
 
-void Catalogue::removeAt(Position position) { unlink(position.node_); }
+void Catalogue::removeAt(Position position) {
+    unlink(position.node_);
+}
 
 void Catalogue::removeAll() {
     count_ = 0;
@@ -245,7 +251,8 @@ void Catalogue::growIndex() const {
 
 void Catalogue::indexAdd(Node* node, bool atFront) const {
     node->keyHash = keyHashOf(node->record.fileName, node->record.folderPath);
-    if (Node* const* found = findSlot(node->keyHash, node->record.fileName, node->record.folderPath)) {
+    if (Node* const* found =
+            findSlot(node->keyHash, node->record.fileName, node->record.folderPath)) {
         Node* first = *found;
         node->keyNext = first;
         node->keyPrev = first->keyPrev;

@@ -22,15 +22,15 @@ namespace kalvendo {
 class Catalogue {
     struct Node;
 
-public:
+  public:
     // A place in the list, as given by getHeadPosition and getNext; empty after the last.
     class Position {
-    public:
+      public:
         Position() = default;
         explicit operator bool() const { return node_ != nullptr; }
         friend bool operator==(Position, Position) = default;
 
-    private:
+      private:
         friend class Catalogue;
         explicit Position(Node* node) : node_(node) {}
         Node* node_ = nullptr;
@@ -66,7 +66,7 @@ public:
     std::size_t storageBlockCount() const { return blocks_.blockCount(); }
     std::size_t freeNodeCount() const;
 
-private:
+  private:
     struct Node {
         Node* next = nullptr;
         Node* prev = nullptr;
@@ -80,7 +80,7 @@ private:
     // Memory from which blocks are carved: chunks that grow up to 2 MiB, so that a
     // large catalogue sits on few pages and a small one costs little.
     class BlockChunks {
-    public:
+      public:
         BlockChunks() = default;
         BlockChunks(const BlockChunks&) = delete;
         BlockChunks& operator=(const BlockChunks&) = delete;
@@ -89,7 +89,7 @@ private:
         std::size_t blockCount() const { return blocks_; }
         void clear();
 
-    private:
+      private:
         struct Chunk {
             void* memory;
             std::size_t bytes;

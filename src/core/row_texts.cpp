@@ -35,12 +35,18 @@ std::string timeText(std::int32_t durationMs) {
     return (ms < 0 ? "-" : "") + std::to_string(magnitude / 1000) + "." + millis + "sec";
 }
 
-std::string_view channelsText(std::int32_t channels) { return channels == 2 ? "Stereo" : "Mono"; }
+std::string_view channelsText(std::int32_t channels) {
+    return channels == 2 ? "Stereo" : "Mono";
+}
 
 namespace {
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+unsigned char lower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 // The significant digits of the run starting at i; i moves past the run.
 std::string_view digitRun(std::string_view s, std::size_t& i) {

@@ -26,6 +26,8 @@ void SharedText::assign(std::string_view text) {
     bits_ = reinterpret_cast<std::uintptr_t>(block);
 }
 
-void SharedText::freeBlock(Block* block) noexcept { ::operator delete(block); }
+void SharedText::freeBlock(Block* block) noexcept {
+    ::operator delete(block);
+}
 
 } // namespace kalvendo

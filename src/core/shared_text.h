@@ -13,7 +13,7 @@ namespace kalvendo {
 // one folder, and a row and its entry, hold the same folder text once.
 // The count is not atomic: texts are made and dropped on one thread.
 class SharedText {
-public:
+  public:
     SharedText() noexcept = default;
     SharedText(std::string_view text) { assign(text); }
     SharedText(const std::string& text) : SharedText(std::string_view(text)) {}
@@ -66,7 +66,7 @@ public:
         return a.view() == std::string_view(b);
     }
 
-private:
+  private:
     static constexpr std::size_t inlineCapacity = sizeof(std::uintptr_t) - 1;
     struct Block {
         std::uint32_t refs;

@@ -9,7 +9,7 @@ namespace kalvendo {
 
 // Told about changes of a SortedRows as they are applied, so that a view can follow.
 class RowObserver {
-public:
+  public:
     virtual ~RowObserver() = default;
     virtual void beginReset() = 0;
     virtual void endReset() = 0;
@@ -26,7 +26,7 @@ public:
 // sort and one pass instead of a shift of the whole list per row. Removals are
 // made from the last row towards the first, as every command walks the rows.
 class SortedRows {
-public:
+  public:
     explicit SortedRows(RowObserver* observer = nullptr) : observer_(observer) {}
 
     void add(Row row) { pendingAdds_.push_back(std::move(row)); }
@@ -50,7 +50,7 @@ public:
     int settledCount() const { return static_cast<int>(rows_.size()); }
     const Row& settledAt(int index) const { return rows_[static_cast<std::size_t>(index)]; }
 
-private:
+  private:
     void applyAdds();
     void applyRemovals();
     bool smallChange(std::size_t changes) const;

@@ -10,7 +10,9 @@ namespace kalvendo {
 
 namespace {
 
-unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+unsigned char lower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 bool matchFrom(std::string_view name, std::string_view pattern) {
     std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
@@ -121,7 +123,8 @@ std::optional<std::time_t> DirectorySearch::lastWriteTime(const DirectoryEntry& 
 std::size_t DirectorySearch::readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
                                       std::optional<std::time_t>* lastWrite) const {
     // Not blocking: a named pipe or a device under a sound file's name must not stop a scan.
-    const int fd = ::openat(folder_->fd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd =
+        ::openat(folder_->fd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *lastWrite = lastWriteTime(entry);
         return 0;

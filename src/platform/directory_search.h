@@ -28,7 +28,7 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 // The entries of one folder whose names match a pattern, in the order of their
 // names with letter case ignored. A folder that cannot be read has no entries.
 class DirectorySearch {
-public:
+  public:
     DirectorySearch(const std::string& folder, std::string_view pattern);
     // The entries of an earlier search of the same folder that match pattern,
     // without reading the folder again.
@@ -45,7 +45,7 @@ public:
     std::size_t readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
                          std::optional<std::time_t>* lastWrite) const;
 
-private:
+  private:
     struct Folder {
         int fd = -1;
         ~Folder();

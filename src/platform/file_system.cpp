@@ -16,9 +16,13 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool fileExists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
-bool deleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool deleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 std::size_t readFileHead(const std::string& path, void* buffer, std::size_t size) {
     // Not blocking: a named pipe under a sound file's name gives nothing instead of a hang.
@@ -34,7 +38,8 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
 }
 
 RawFile RawFile::openForReading(const std::string& path) {
@@ -80,7 +85,9 @@ bool RawFile::writeAll(const void* data, std::size_t size) {
     return true;
 }
 
-bool RawFile::syncToDisk() { return ::fsync(fd_) == 0; }
+bool RawFile::syncToDisk() {
+    return ::fsync(fd_) == 0;
+}
 
 bool RawFile::close() {
     if (fd_ < 0)
@@ -94,7 +101,8 @@ std::optional<FileIdentity> RawFile::identity() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool RawFile::isRegularFile() const {
@@ -106,7 +114,8 @@ KernelCopy copyInKernel(RawFile& from, RawFile& to) {
 #ifdef __linux__
     bool copiedSome = false;
     for (;;) {
-        const ssize_t copied = ::copy_file_range(from.fd_, nullptr, to.fd_, nullptr, std::size_t{1} << 30, 0);
+        const ssize_t copied =
+            ::copy_file_range(from.fd_, nullptr, to.fd_, nullptr, std::size_t{1} << 30, 0);
         if (copied == 0)
             return KernelCopy::Done;
         if (copied > 0) {
@@ -115,7 +124,8 @@ KernelCopy copyInKernel(RawFile& from, RawFile& to) {
         }
         if (errno == EINTR)
             continue;
-        const bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL;
+        const bool unsupported =
+            errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL;
         return unsupported && !copiedSome ? KernelCopy::Unsupported : KernelCopy::Failed;
     }
 #else
@@ -129,7 +139,8 @@ bool replaceFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return false;
     const std::size_t slash = to.find_last_of(pathSeparator);
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -39,7 +39,7 @@ KernelCopy copyInKernel(RawFile& from, RawFile& to);
 
 // A raw file handle, closed when it goes out of scope.
 class RawFile {
-public:
+  public:
     RawFile() = default;
     static RawFile openForReading(const std::string& path);
     // Creates the file or cuts it to length 0; the file is made writable by its owner.
@@ -61,7 +61,7 @@ public:
     std::optional<FileIdentity> identity() const;
     bool isRegularFile() const;
 
-private:
+  private:
     friend KernelCopy copyInKernel(RawFile& from, RawFile& to);
     explicit RawFile(int fd) : fd_(fd) {}
     int fd_ = -1;

@@ -39,7 +39,9 @@ bool findTenCommas(const char* begin, const char* end, const char* commas[10]) {
     return found == 10;
 }
 
-bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isWhiteSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Whether a text holds a line break, or a comma where commaEnds says it would end the field.
 bool holdsBreakOrComma(std::string_view text, bool commaEnds) {
@@ -50,7 +52,7 @@ bool holdsBreakOrComma(std::string_view text, bool commaEnds) {
 }
 
 class EscapeCheck {
-public:
+  public:
     bool needed(const SampleRecord& r) {
         if (r.fileName.empty())
             return false;
@@ -68,13 +70,13 @@ public:
                holdsBreakOrComma(r.description, true);
     }
 
-private:
+  private:
     SharedText lastFolder_, lastMedium_;
     bool folderNeeds_ = false, mediumNeeds_ = false;
 };
 
 class LineBuffer {
-public:
+  public:
     explicit LineBuffer(RawFile& file) : file_(file) { data_.reserve(capacity); }
     void put(std::string_view text) {
         if (data_.size() + text.size() > capacity && !drain())
@@ -117,7 +119,7 @@ public:
     }
     bool failed() const { return failed_; }
 
-private:
+  private:
     static constexpr std::size_t capacity = 1 << 20;
     RawFile& file_;
     std::string data_;
@@ -284,7 +286,8 @@ void CatalogueFileReader::readField(char delimiter) {
         }
         const char* start = buffer_.data() + pos_;
         const auto* hit = static_cast<const char*>(std::memchr(start, delimiter, end_ - pos_));
-        const std::size_t length = hit != nullptr ? static_cast<std::size_t>(hit - start) : end_ - pos_;
+        const std::size_t length =
+            hit != nullptr ? static_cast<std::size_t>(hit - start) : end_ - pos_;
         field_.append(start, length);
         pos_ += length;
         found = hit != nullptr;
@@ -332,7 +335,9 @@ std::int32_t CatalogueFileReader::readCountLine() {
     return count;
 }
 
-std::int32_t CatalogueFileReader::integerField() { return parseIntegerField(field_); }
+std::int32_t CatalogueFileReader::integerField() {
+    return parseIntegerField(field_);
+}
 
 SharedText CatalogueFileReader::textField(std::string_view text, SharedText* reuse) {
     if (escaped_ && text.find('%') != std::string_view::npos) {
@@ -349,7 +354,8 @@ SharedText CatalogueFileReader::textField(std::string_view text, SharedText* reu
         for (std::size_t in = 0; in < text.size(); ++in) {
             if (text[in] == '%' && in + 2 < text.size() && hexValue(text[in + 1]) >= 0 &&
                 hexValue(text[in + 2]) >= 0) {
-                decoded_.push_back(static_cast<char>(hexValue(text[in + 1]) * 16 + hexValue(text[in + 2])));
+                decoded_.push_back(
+                    static_cast<char>(hexValue(text[in + 1]) * 16 + hexValue(text[in + 2])));
                 in += 2;
             } else {
                 decoded_.push_back(text[in]);

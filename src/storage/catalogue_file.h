@@ -26,14 +26,14 @@ bool catalogueNeedsEscaping(const Catalogue& catalogue);
 // end of the file. Malformed content never stops it; missing fields read as empty
 // or 0. Text-mode line ends: CR LF and a lone LF are both a line feed.
 class CatalogueFileReader {
-public:
+  public:
     bool open(const std::string& path);
     std::int32_t readCountLine();
     bool atEnd() const { return atEnd_; }
     SampleRecord readEntry();
     bool escaped() const { return escaped_; }
 
-private:
+  private:
     bool fill();
     // Keeps the unread bytes and reads more after them; false at the end of the file
     // or when the buffer is full.

@@ -9,7 +9,9 @@ namespace kalvendo {
 
 namespace {
 
-bool hasCatalogueExtension(std::string_view path) { return upperCaseExtension(path) == "KVD"; }
+bool hasCatalogueExtension(std::string_view path) {
+    return upperCaseExtension(path) == "KVD";
+}
 
 void finishOpen(App& app, int missingFiles) {
     app.showEntryCount();
@@ -38,7 +40,8 @@ std::string upperCaseExtension(std::string_view path) {
     const std::size_t slash = path.find_last_of(pathSeparator);
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.find_last_of('.');
-    std::string extension(dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1));
+    std::string extension(dot == std::string_view::npos ? std::string_view{}
+                                                        : name.substr(dot + 1));
     for (char& c : extension)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');

@@ -10,7 +10,7 @@ namespace kalvendo {
 // a horizontal unit is a quarter of the average character width, a vertical
 // unit an eighth of the character height.
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& font) {
         const QFontMetrics metrics(font);
         const int alphabet = metrics.horizontalAdvance(

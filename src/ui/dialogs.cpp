@@ -13,14 +13,20 @@
 
 namespace kalvendo {
 
-QFont mainWindowFont() { return QFont(QStringLiteral("Courier New"), 8); }
-QFont smallDialogFont() { return QFont(QStringLiteral("MS Sans Serif"), 8); }
+QFont mainWindowFont() {
+    return QFont(QStringLiteral("Courier New"), 8);
+}
+QFont smallDialogFont() {
+    return QFont(QStringLiteral("MS Sans Serif"), 8);
+}
 
 QString fromBytes(std::string_view text) {
     return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-std::string toBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+std::string toBytes(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
 
 QStringList qtNameFilters(std::string_view toolkitFilter) {
     QStringList filters;
@@ -49,8 +55,8 @@ std::unique_ptr<QFileDialog> fileDialog(QWidget* parent, const QString& title,
     return dialog;
 }
 
-std::unique_ptr<QFileDialog> folderPicker(QWidget* parent, const QString& title, const QString& name,
-                                          const QString& accept) {
+std::unique_ptr<QFileDialog> folderPicker(QWidget* parent, const QString& title,
+                                          const QString& name, const QString& accept) {
     auto dialog = fileDialog(parent, title, scanFilter);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -119,7 +125,8 @@ QRect TemplateDialog::units(int x, int y, int w, int h) const {
     return DialogUnits(font()).rect(x, y, w, h);
 }
 
-QPushButton* TemplateDialog::addButton(const QString& text, int x, int y, bool isDefault, bool accepts) {
+QPushButton* TemplateDialog::addButton(const QString& text, int x, int y, bool isDefault,
+                                       bool accepts) {
     auto* button = new QPushButton(text, this);
     button->setGeometry(units(x, y, 50, 14));
     button->setDefault(isDefault);
@@ -128,12 +135,14 @@ QPushButton* TemplateDialog::addButton(const QString& text, int x, int y, bool i
     return button;
 }
 
-CdTitleDialog::CdTitleDialog(QWidget* parent) : TemplateDialog(parent, QStringLiteral("CD-Titel"), 122, 58) {
+CdTitleDialog::CdTitleDialog(QWidget* parent)
+    : TemplateDialog(parent, QStringLiteral("CD-Titel"), 122, 58) {
     label(this, QStringLiteral("Titel of the CD:"), units(7, 7, 108, 8));
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("cdTitle"));
     edit_->setGeometry(units(7, 18, 108, 13));
-    addButton(QStringLiteral("Cancel"), 7, 38, false, false)->setObjectName(QStringLiteral("cancel"));
+    addButton(QStringLiteral("Cancel"), 7, 38, false, false)
+        ->setObjectName(QStringLiteral("cancel"));
     addButton(QStringLiteral("GO >"), 65, 38, true, true)->setObjectName(QStringLiteral("go"));
     edit_->setFocus();
 }
@@ -141,7 +150,8 @@ CdTitleDialog::CdTitleDialog(QWidget* parent) : TemplateDialog(parent, QStringLi
 InsertCdDialog::InsertCdDialog(QWidget* parent, const QString& cdTitle)
     : TemplateDialog(parent, QStringLiteral("CD"), 165, 78) {
     label(this, QStringLiteral("Please insert the CD"), units(7, 7, 151, 8), Qt::AlignHCenter);
-    label(this, cdTitle, units(7, 20, 151, 8), Qt::AlignHCenter)->setObjectName(QStringLiteral("cdTitle"));
+    label(this, cdTitle, units(7, 20, 151, 8), Qt::AlignHCenter)
+        ->setObjectName(QStringLiteral("cdTitle"));
     label(this, QStringLiteral("into your CD-ROM drive."), units(7, 33, 151, 8), Qt::AlignHCenter);
     addButton(QStringLiteral("OK"), 26, 54, true, true);
     addButton(QStringLiteral("Cancel"), 89, 54, false, false);
@@ -164,13 +174,15 @@ ExtensionErrorDialog::ExtensionErrorDialog(QWidget* parent)
     addButton(QStringLiteral("OK"), 35, 28, true, true);
 }
 
-AboutDialog::AboutDialog(QWidget* parent) : TemplateDialog(parent, QStringLiteral("About Kalvendo"), 167, 88) {
+AboutDialog::AboutDialog(QWidget* parent)
+    : TemplateDialog(parent, QStringLiteral("About Kalvendo"), 167, 88) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon129"));
     const QRect where = units(11, 17, 20, 20);
     icon->setGeometry(where.topLeft().x(), where.top(), 32, 32);
     icon->setPixmap(aboutIcon(32));
-    label(this, QStringLiteral("Kalvendo, Version 1.0"), units(39, 10, 119, 8))->setTextFormat(Qt::PlainText);
+    label(this, QStringLiteral("Kalvendo, Version 1.0"), units(39, 10, 119, 8))
+        ->setTextFormat(Qt::PlainText);
     auto* ok = addButton(QStringLiteral("OK"), 126, 67, true, true);
     ok->setGeometry(units(126, 67, 32, 14));
 }
@@ -185,7 +197,8 @@ OptionsDialog::OptionsDialog(QWidget* parent, Settings& settings)
         check->setGeometry(where);
         return check;
     };
-    scanSubdirectories = box(QStringLiteral("Scan subdirectories"), "scanSubdirectories", units(8, 20, 100, 10));
+    scanSubdirectories =
+        box(QStringLiteral("Scan subdirectories"), "scanSubdirectories", units(8, 20, 100, 10));
     label(this, QStringLiteral("Scan..."), units(8, 8, 32, 10));
     for (QRect frame : {units(4, 4, 112, 30), units(4, 36, 112, 40)}) {
         auto* f = new QFrame(this);
@@ -197,8 +210,8 @@ OptionsDialog::OptionsDialog(QWidget* parent, Settings& settings)
     byteBox = box(QStringLiteral("Byte"), "byte", units(8, 52, 100, 10));
     kiloByteBox = box(QStringLiteral("KiloByte"), "kiloByte", units(8, 62, 98, 10));
     // A multi-line check box: its text wraps where the box ends.
-    autoDelete = box(QStringLiteral("Automatically delete invalid\nreferences"), "autoDeleteInvalid",
-                     units(10, 81, 106, 26));
+    autoDelete = box(QStringLiteral("Automatically delete invalid\nreferences"),
+                     "autoDeleteInvalid", units(10, 81, 106, 26));
     autoDelete->setAccessibleName(QStringLiteral("Automatically delete invalid references"));
 
     connect(kiloByteBox, &QCheckBox::clicked, this, [this] {
@@ -244,12 +257,14 @@ void OptionsDialog::accept() {
 }
 
 void QtDialogs::showMessage(std::string_view text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kalvendo"), fromBytes(text), QMessageBox::Ok,
-                    parent_);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kalvendo"), fromBytes(text),
+                    QMessageBox::Ok, parent_);
     box.exec();
 }
 
-std::optional<ChosenPath> QtDialogs::chooseScanFolder() { return runPicker(*makeScanDialog(parent_)); }
+std::optional<ChosenPath> QtDialogs::chooseScanFolder() {
+    return runPicker(*makeScanDialog(parent_));
+}
 
 std::optional<std::string> QtDialogs::askCdTitle() {
     CdTitleDialog dialog(parent_);
@@ -266,7 +281,9 @@ std::optional<std::string> QtDialogs::chooseCatalogueToSave() {
     return runFileDialog(*makeSaveCatalogueDialog(parent_));
 }
 
-void QtDialogs::showExtensionError() { ExtensionErrorDialog(parent_).exec(); }
+void QtDialogs::showExtensionError() {
+    ExtensionErrorDialog(parent_).exec();
+}
 
 std::optional<ChosenPath> QtDialogs::chooseCopyDestination() {
     return runPicker(*makeCopyDestinationDialog(parent_));
@@ -279,6 +296,8 @@ std::string QtDialogs::askDescription(std::string_view current) {
     return toBytes(dialog.newDescription());
 }
 
-void QtDialogs::askToInsertCd(std::string_view title) { InsertCdDialog(parent_, fromBytes(title)).exec(); }
+void QtDialogs::askToInsertCd(std::string_view title) {
+    InsertCdDialog(parent_, fromBytes(title)).exec();
+}
 
 } // namespace kalvendo

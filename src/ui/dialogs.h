@@ -26,51 +26,51 @@ std::unique_ptr<QFileDialog> makeSaveCatalogueDialog(QWidget* parent);
 // A small fixed-size dialog laid out in dialog units of its own font.
 class TemplateDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TemplateDialog(QWidget* parent, const QString& caption, int widthUnits, int heightUnits);
 
-protected:
+  protected:
     QRect units(int x, int y, int w, int h) const;
     QPushButton* addButton(const QString& text, int x, int y, bool isDefault, bool accepts);
 };
 
 class CdTitleDialog : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     explicit CdTitleDialog(QWidget* parent);
     QString cdTitle() const { return edit_->text(); }
     QLineEdit* edit() const { return edit_; }
 
-private:
+  private:
     QLineEdit* edit_;
 };
 
 class InsertCdDialog : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     InsertCdDialog(QWidget* parent, const QString& cdTitle);
 };
 
 class DescriptionDialog : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     DescriptionDialog(QWidget* parent, const QString& current);
     QString newDescription() const { return edit_->text(); }
     QLineEdit* edit() const { return edit_; }
 
-private:
+  private:
     QLineEdit* edit_;
 };
 
 class ExtensionErrorDialog : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     explicit ExtensionErrorDialog(QWidget* parent);
 };
 
 class AboutDialog : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     explicit AboutDialog(QWidget* parent);
 };
 
@@ -78,7 +78,7 @@ public:
 // flags, Cancel leaves them as the clicks set them.
 class OptionsDialog : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     OptionsDialog(QWidget* parent, Settings& settings);
     // Sets the boxes from the flags and shows the dialog.
     void openModal();
@@ -90,13 +90,13 @@ public:
     QCheckBox* kiloByteBox;
     QCheckBox* autoDelete;
 
-private:
+  private:
     Settings& settings_;
 };
 
 // The dialogs and message boxes of the window, each run modally.
 class QtDialogs : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
     void showMessage(std::string_view text) override;
     std::optional<ChosenPath> chooseScanFolder() override;
@@ -108,7 +108,7 @@ public:
     std::string askDescription(std::string_view current) override;
     void askToInsertCd(std::string_view title) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 

@@ -4,7 +4,9 @@
 #include <QVBoxLayout>
 
 // The help page is in a static library, whose resources must be registered by hand.
-static void registerHelpResources() { Q_INIT_RESOURCE(kalvendo); }
+static void registerHelpResources() {
+    Q_INIT_RESOURCE(kalvendo);
+}
 
 namespace kalvendo {
 

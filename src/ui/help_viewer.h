@@ -8,12 +8,12 @@ namespace kalvendo {
 // The help window: the program's help page, opened at a topic.
 class HelpViewer : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HelpViewer(QWidget* parent);
     void showTopic(const QString& anchor);
     QTextBrowser* browser() const { return browser_; }
 
-private:
+  private:
     QTextBrowser* browser_;
 };
 

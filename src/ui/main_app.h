@@ -6,14 +6,14 @@ namespace kalvendo {
 
 // The application: sets up fonts and names, then shows the main window until it closes.
 class MainApp {
-public:
+  public:
     MainApp(int& argc, char** argv);
     int run();
 
     // Maps the windows' font names to the fonts of this system.
     static void installFontSubstitutions();
 
-private:
+  private:
     QApplication application_;
 };
 

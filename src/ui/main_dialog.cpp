@@ -17,11 +17,16 @@
 namespace kalvendo {
 
 const ColumnToggle columnToggles[10] = {
-    {32785, "Name", NameColumn, 120, true},         {32777, "Path", PathColumn, 160, false},
-    {32794, "Size", SizeColumn, 80, true},          {32795, "Time", TimeColumn, 80, true},
-    {32793, "Date", DateColumn, 80, false},         {32788, "Bit", BitColumn, 40, true},
-    {32789, "Mono/Stereo", ChannelsColumn, 70, true}, {32786, "Frequency", FrequencyColumn, 80, true},
-    {32790, "Description", DescriptionColumn, 170, true}, {32791, "Medium", MediumColumn, 170, false},
+    {32785, "Name", NameColumn, 120, true},
+    {32777, "Path", PathColumn, 160, false},
+    {32794, "Size", SizeColumn, 80, true},
+    {32795, "Time", TimeColumn, 80, true},
+    {32793, "Date", DateColumn, 80, false},
+    {32788, "Bit", BitColumn, 40, true},
+    {32789, "Mono/Stereo", ChannelsColumn, 70, true},
+    {32786, "Frequency", FrequencyColumn, 80, true},
+    {32790, "Description", DescriptionColumn, 170, true},
+    {32791, "Medium", MediumColumn, 170, false},
 };
 
 namespace {
@@ -102,10 +107,12 @@ PictureButton* MainDialog::pictureButton(QWidget* client, const char* caption, c
 
 void MainDialog::buildControls(QWidget* client) {
     const DialogUnits du(font());
-    playButton = pictureButton(client, "PLAY", "playButton", QStringLiteral("Play"), command::play, 74, 154);
-    playAllButton =
-        pictureButton(client, "PLAYALL", "playAllButton", QStringLiteral("Play all"), command::playAll, 94, 154);
-    helpButton = pictureButton(client, "HILFE", "helpButton", QStringLiteral("Help"), command::help, 342, 120);
+    playButton =
+        pictureButton(client, "PLAY", "playButton", QStringLiteral("Play"), command::play, 74, 154);
+    playAllButton = pictureButton(client, "PLAYALL", "playAllButton", QStringLiteral("Play all"),
+                                  command::playAll, 94, 154);
+    helpButton = pictureButton(client, "HILFE", "helpButton", QStringLiteral("Help"), command::help,
+                               342, 120);
 
     sampleList = new QTableView(client);
     sampleList->setObjectName(QStringLiteral("sampleList"));
@@ -133,30 +140,34 @@ void MainDialog::buildControls(QWidget* client) {
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    scanHdButton =
-        pictureButton(client, "SCANHD", "scanHdButton", QStringLiteral("Scan HD"), command::scanHd, 342, 30);
-    scanCdButton =
-        pictureButton(client, "SCANCD", "scanCdButton", QStringLiteral("Scan CD"), command::scanCd, 342, 70);
-    entryCounter = statusEdit(client, "entryCounter", QStringLiteral("Entry counter"), du.rect(6, 150, 60, 12));
-    entriesLabel = statusEdit(client, "entriesLabel", QStringLiteral("entries"), du.rect(6, 160, 60, 12));
+    scanHdButton = pictureButton(client, "SCANHD", "scanHdButton", QStringLiteral("Scan HD"),
+                                 command::scanHd, 342, 30);
+    scanCdButton = pictureButton(client, "SCANCD", "scanCdButton", QStringLiteral("Scan CD"),
+                                 command::scanCd, 342, 70);
+    entryCounter = statusEdit(client, "entryCounter", QStringLiteral("Entry counter"),
+                              du.rect(6, 150, 60, 12));
+    entriesLabel =
+        statusEdit(client, "entriesLabel", QStringLiteral("entries"), du.rect(6, 160, 60, 12));
     progressBar = new QProgressBar(client);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setAccessibleName(QStringLiteral("Progress"));
     progressBar->setGeometry(du.rect(184, 160, 204, 12));
     progressBar->setRange(0, 100);
     progressBar->setTextVisible(false);
-    stopButton = pictureButton(client, "STOP", "stopButton", QStringLiteral("Stop"), command::stop, 150, 154);
+    stopButton = pictureButton(client, "STOP", "stopButton", QStringLiteral("Stop"), command::stop,
+                               150, 154);
     auto* frame = new QFrame(client);
     frame->setObjectName(QStringLiteral("buttonFrame"));
     frame->setFrameShape(QFrame::Box);
     frame->setStyleSheet(QStringLiteral("QFrame#buttonFrame { border: 1px solid black; }"));
     frame->setGeometry(du.rect(70, 150, 100, 23));
     frame->lower();
-    messageField = statusEdit(client, "messageField", QStringLiteral("Message"), du.rect(181, 148, 206, 12));
+    messageField =
+        statusEdit(client, "messageField", QStringLiteral("Message"), du.rect(181, 148, 206, 12));
     messageField->setFocusPolicy(Qt::StrongFocus);
 
-    QWidget* tabOrder[] = {playButton, playAllButton, helpButton, sampleList, scanHdButton,
-                           scanCdButton, stopButton, messageField};
+    QWidget* tabOrder[] = {playButton,   playAllButton, helpButton, sampleList,
+                           scanHdButton, scanCdButton,  stopButton, messageField};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 }

@@ -46,7 +46,7 @@ extern const ColumnToggle columnToggles[10];
 // carry them out.
 class MainDialog : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // Tests pass dialogs and a player of their own; otherwise the window's are used.
     explicit MainDialog(Dialogs* dialogs = nullptr, MediaControl* media = nullptr);
     ~MainDialog() override;
@@ -73,10 +73,10 @@ public:
     PictureButton* scanCdButton;
     PictureButton* helpButton;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildControls(QWidget* client);
     void buildMenu();
     void buildSystemMenu(QWidget* client);

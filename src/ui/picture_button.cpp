@@ -9,7 +9,8 @@
 namespace kalvendo {
 
 PictureButton::PictureButton(const QString& caption, const QString& accessibleName, QWidget* parent)
-    : QAbstractButton(parent), up_(buttonPicture(caption, false)), down_(buttonPicture(caption, true)) {
+    : QAbstractButton(parent), up_(buttonPicture(caption, false)),
+      down_(buttonPicture(caption, true)) {
     setText(caption);
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);

@@ -9,17 +9,17 @@ namespace kalvendo {
 // and sized to its picture. Enter and Return press it, as Space does.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     PictureButton(const QString& caption, const QString& accessibleName, QWidget* parent);
     QSize sizeHint() const override { return up_.size(); }
     const QPixmap& upPicture() const { return up_; }
     const QPixmap& downPicture() const { return down_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QPixmap up_;
     QPixmap down_;
 };

@@ -137,6 +137,8 @@ QIcon applicationIcon() {
     return icon;
 }
 
-QPixmap aboutIcon(int size) { return iconPixmap(size, true); }
+QPixmap aboutIcon(int size) {
+    return iconPixmap(size, true);
+}
 
 } // namespace kalvendo

@@ -26,7 +26,8 @@ QtMediaControl::QtMediaControl(QObject* parent) : QObject(parent) {
 
 void QtMediaControl::setFileName(const std::string& path) {
     retries_ = 0;
-    load(QUrl::fromLocalFile(QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())))));
+    load(QUrl::fromLocalFile(
+        QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())))));
 }
 
 void QtMediaControl::load(const QUrl& source) {
@@ -59,7 +60,9 @@ void QtMediaControl::onStatus(QMediaPlayer::MediaStatus status) {
     emit opened();
 }
 
-void QtMediaControl::run() { player_.play(); }
+void QtMediaControl::run() {
+    player_.play();
+}
 
 void QtMediaControl::stop() {
     // A file still loading must not start once it is loaded.
@@ -68,6 +71,8 @@ void QtMediaControl::stop() {
     player_.stop();
 }
 
-bool QtMediaControl::isPlaying() { return player_.playbackState() == QMediaPlayer::PlayingState; }
+bool QtMediaControl::isPlaying() {
+    return player_.playbackState() == QMediaPlayer::PlayingState;
+}
 
 } // namespace kalvendo

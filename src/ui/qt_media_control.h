@@ -16,7 +16,7 @@ namespace kalvendo {
 // state, from the event loop.
 class QtMediaControl : public QObject, public MediaControl {
     Q_OBJECT
-public:
+  public:
     explicit QtMediaControl(QObject* parent = nullptr);
     void setFileName(const std::string& path) override;
     void run() override;
@@ -24,11 +24,11 @@ public:
     bool isPlaying() override;
     QMediaPlayer& player() { return player_; }
 
-signals:
+  signals:
     void opened();
     void stateChanged();
 
-private:
+  private:
     void onStatus(QMediaPlayer::MediaStatus status);
     void load(const QUrl& source);
     void retryLoad();

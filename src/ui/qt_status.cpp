@@ -10,9 +10,13 @@ namespace {
 constexpr int barScale = 1000;
 }
 
-void QtStatus::setMessage(std::string_view text) { message_->setText(fromBytes(text)); }
+void QtStatus::setMessage(std::string_view text) {
+    message_->setText(fromBytes(text));
+}
 
-void QtStatus::setEntryCounter(std::string_view text) { counter_->setText(fromBytes(text)); }
+void QtStatus::setEntryCounter(std::string_view text) {
+    counter_->setText(fromBytes(text));
+}
 
 void QtStatus::setProgressRange(int low, int high) {
     // Any range is shown: one that is empty or reversed (a count line of 0 or

@@ -11,7 +11,7 @@ namespace kalvendo {
 // is redrawn only when the drawn bar would change, so that stepping once per
 // entry costs next to nothing.
 class QtStatus : public StatusFields {
-public:
+  public:
     QtStatus(QLineEdit* message, QLineEdit* counter, QProgressBar* progress)
         : message_(message), counter_(counter), progress_(progress) {}
     void setMessage(std::string_view text) override;
@@ -22,7 +22,7 @@ public:
     void setProgressPosition(int position) override;
     void stepProgress() override;
 
-private:
+  private:
     void show(bool repaintNow);
 
     QLineEdit* message_;

@@ -25,17 +25,21 @@ int RowModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_.settledCount();
 }
 
-int RowModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int RowModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.settledCount())
         return {};
     const std::string text = cellText(rows_.settledAt(index.row()), index.column());
-    return QFile::decodeName(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+    return QFile::decodeName(
+        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < ColumnCount)
         return QString::fromLatin1(columns[static_cast<std::size_t>(section)].title);
     return {};
 }

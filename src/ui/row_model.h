@@ -13,7 +13,7 @@ namespace kalvendo {
 // order, and texts are made only when the view asks for them.
 class RowModel : public QAbstractTableModel, public RowList, private RowObserver {
     Q_OBJECT
-public:
+  public:
     explicit RowModel(QObject* parent = nullptr);
 
     SortedRows& rows() override { return rows_; }
@@ -26,7 +26,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-private:
+  private:
     void beginReset() override { beginResetModel(); }
     void endReset() override { endResetModel(); }
     void beginInsert(int row) override { beginInsertRows({}, row, row); }

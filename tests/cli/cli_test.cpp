@@ -48,14 +48,15 @@ TEST(Cli, InfoPrintsTheFiveNumbersOfEachFile) {
     const std::string aif = dir.write("b.aif", test::aiffFile(1, 88200, 16, 44100));
     const CliRun run = cli("info '" + wav + "' '" + aif + "'");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, wav + "\t176436\t2\t44100\t16\t1000\n" + aif + "\t176446\t1\t44100\t16\t2000\n");
+    EXPECT_EQ(run.out,
+              wav + "\t176436\t2\t44100\t16\t1000\n" + aif + "\t176446\t1\t44100\t16\t2000\n");
 }
 
 TEST(Cli, ListPrintsRowsInListOrder) {
     test::TempDir dir;
-    const std::string kvd = dir.write(
-        "c.kvd", "2\r\nkick10.wav,/d,5000,1005,1.01.99,2,44100,16,0,loud,HDD\r\n"
-                 "kick2.wav,/d,1023,45,2.01.99,1,22050,8,0,,CD 1\r\n");
+    const std::string kvd =
+        dir.write("c.kvd", "2\r\nkick10.wav,/d,5000,1005,1.01.99,2,44100,16,0,loud,HDD\r\n"
+                           "kick2.wav,/d,1023,45,2.01.99,1,22050,8,0,,CD 1\r\n");
     CliRun run = cli("list '" + kvd + "'");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "kick2.wav\t/d\t0k\t0.045sec\t2.01.99\t8\tMono\t22050\t\tCD 1\n"
@@ -74,9 +75,10 @@ TEST(Cli, ScanWritesTheCatalogueAndPrintsTheAddedRows) {
     CliRun run = cli("scan --rows -o '" + out + "' '" + dir.file("tree") + "'");
     EXPECT_EQ(run.exitCode, 0);
     const std::string folder = dir.file("tree");
-    EXPECT_EQ(withoutDates(run.out), "a.wav\t" + folder + "\t3k\t0.022sec\tD\t16\tStereo\t44100\t\tHDD\n" +
-                                         "b.wav\t" + folder + "\t4k\t0.022sec\tD\t16\tStereo\t44100\t\tHDD\n" +
-                                         "c.aif\t" + folder + "/sub\t1k\t0.022sec\tD\t16\tMono\t44100\t\tHDD\n");
+    EXPECT_EQ(withoutDates(run.out),
+              "a.wav\t" + folder + "\t3k\t0.022sec\tD\t16\tStereo\t44100\t\tHDD\n" + "b.wav\t" +
+                  folder + "\t4k\t0.022sec\tD\t16\tStereo\t44100\t\tHDD\n" + "c.aif\t" + folder +
+                  "/sub\t1k\t0.022sec\tD\t16\tMono\t44100\t\tHDD\n");
 
     // Into the result again: nothing new; a CD scan of another folder adds under its title.
     run = cli("scan --rows --into '" + out + "' -o '" + out + "' '" + folder + "'");

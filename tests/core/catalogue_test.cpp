@@ -58,10 +58,10 @@ TEST(Catalogue, ContainsEntryIsExactOnNameAndFolder) {
         const char* folder;
         bool expected;
     } cases[] = {
-        {"a.wav", "C:\\Samples", true},     {"A.wav", "C:\\Samples", false},
-        {"a.wav", "C:\\Samples\\", false},  {"a.wav", "c:\\samples", false},
-        {"same.wav", "/one", true},         {"same.wav", "/two", true},
-        {"same.wav", "/three", false},      {"", "", false},
+        {"a.wav", "C:\\Samples", true},    {"A.wav", "C:\\Samples", false},
+        {"a.wav", "C:\\Samples\\", false}, {"a.wav", "c:\\samples", false},
+        {"same.wav", "/one", true},        {"same.wav", "/two", true},
+        {"same.wav", "/three", false},     {"", "", false},
     };
     for (const Case& k : cases)
         EXPECT_EQ(c.containsEntry(k.name, k.folder), k.expected) << k.name << " in " << k.folder;
@@ -180,7 +180,8 @@ TEST(Catalogue, IndexAgreesWithAWalkAfterRandomOperations) {
         }
         const std::string qn = pick(30), qf = pick(4), qm = pick(2);
         ASSERT_EQ(indexOf(c.findEntry(qn, qf, qm)), walkFind(qn, qf, qm));
-        ASSERT_EQ(c.containsEntry(qn, qf), walkFind(qn, qf, "0") >= 0 || walkFind(qn, qf, "1") >= 0);
+        ASSERT_EQ(c.containsEntry(qn, qf),
+                  walkFind(qn, qf, "0") >= 0 || walkFind(qn, qf, "1") >= 0);
     }
 }
 

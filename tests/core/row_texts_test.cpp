@@ -9,9 +9,9 @@ namespace kalvendo {
 namespace {
 
 TEST(SharedText, InlineAndSharedTextsKeepTheirBytes) {
-    for (std::string text : {std::string(), std::string("HDD"), std::string("7 bytes"),
-                             std::string("eight by"), std::string(300, 'x'),
-                             std::string("nul\0in it", 9)}) {
+    for (std::string text :
+         {std::string(), std::string("HDD"), std::string("7 bytes"), std::string("eight by"),
+          std::string(300, 'x'), std::string("nul\0in it", 9)}) {
         const SharedText t(text);
         SharedText copy = t;
         SharedText moved = std::move(copy);
@@ -30,9 +30,9 @@ TEST(RowTexts, SizeText) {
         std::int32_t size;
         const char *bytes, *truncated, *plusOne;
     } cases[] = {
-        {5000, "5000", "4k", "5k"}, {1023, "1023", "0k", "1k"},       {1024, "1024", "1k", "2k"},
-        {0, "0", "0k", "1k"},       {-5000, "-5000", "-4k", "-3k"},
-        {2147483647, "2147483647", "2097151k", "2097152k"},
+        {5000, "5000", "4k", "5k"},     {1023, "1023", "0k", "1k"},
+        {1024, "1024", "1k", "2k"},     {0, "0", "0k", "1k"},
+        {-5000, "-5000", "-4k", "-3k"}, {2147483647, "2147483647", "2097151k", "2097152k"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sizeText(c.size, false, KilobyteRounding::Truncated), c.bytes);
@@ -46,10 +46,11 @@ TEST(RowTexts, TimeAndChannelTexts) {
     struct Case {
         std::int32_t ms;
         const char* text;
-    } cases[] = {{0, "0.000sec"},      {45, "0.045sec"},          {7, "0.007sec"},
-                 {450, "0.450sec"},    {999, "0.999sec"},         {1000, "1.000sec"},
-                 {1005, "1.005sec"},   {10000000, "10000.000sec"}, {-450, "-0.450sec"},
-                 {-2147483647 - 1, "-2147483.648sec"}};
+    } cases[] = {{0, "0.000sec"},     {45, "0.045sec"},
+                 {7, "0.007sec"},     {450, "0.450sec"},
+                 {999, "0.999sec"},   {1000, "1.000sec"},
+                 {1005, "1.005sec"},  {10000000, "10000.000sec"},
+                 {-450, "-0.450sec"}, {-2147483647 - 1, "-2147483.648sec"}};
     for (const Case& c : cases)
         EXPECT_EQ(timeText(c.ms), c.text);
     EXPECT_EQ(channelsText(1), "Mono");
@@ -83,8 +84,9 @@ TEST(RowTexts, CellsOfARecordInColumnOrder) {
 
 TEST(RowOrder, CaseIgnoredAndDigitRunsByValue) {
     const std::vector<std::string> sorted = {
-        "", "0", "00x", "1.wav", "2.wav", "10.wav", "a.wav", "B.wav", "kick.wav", "kick2.wav",
-        "kick10.wav", "kick010a.wav", "kick100.wav", "Snare 9", "snare 10", "~tilde"};
+        "",         "0",        "00x",       "1.wav",      "2.wav",        "10.wav",      "a.wav",
+        "B.wav",    "kick.wav", "kick2.wav", "kick10.wav", "kick010a.wav", "kick100.wav", "Snare 9",
+        "snare 10", "~tilde"};
     for (std::size_t i = 0; i < sorted.size(); ++i)
         for (std::size_t j = 0; j < sorted.size(); ++j) {
             const int c = compareRowNames(sorted[i], sorted[j]);
@@ -96,10 +98,24 @@ TEST(RowOrder, CaseIgnoredAndDigitRunsByValue) {
 
 // The short key must never contradict the full comparison.
 TEST(RowOrder, KeyPrefixAgreesWithTheFullComparison) {
-    std::vector<std::string> names = {"a", "A", "a1", "a01", "a1b", "a10", "a9", "aa", "a-",
-                                      "kick_000000000000000000012", "kick_12", "kick_13",
-                                      "longname_samplesXYZ1", "longname_samplesXYZ2",
-                                      std::string(300, '9'), std::string(301, '9'), "\xe4z", "z"};
+    std::vector<std::string> names = {"a",
+                                      "A",
+                                      "a1",
+                                      "a01",
+                                      "a1b",
+                                      "a10",
+                                      "a9",
+                                      "aa",
+                                      "a-",
+                                      "kick_000000000000000000012",
+                                      "kick_12",
+                                      "kick_13",
+                                      "longname_samplesXYZ1",
+                                      "longname_samplesXYZ2",
+                                      std::string(300, '9'),
+                                      std::string(301, '9'),
+                                      "\xe4z",
+                                      "z"};
     for (const std::string& a : names)
         for (const std::string& b : names) {
             Row ra, rb;

@@ -22,7 +22,7 @@ std::vector<std::string> cells(SortedRows& rows, int column) {
 }
 
 class CountingObserver : public RowObserver {
-public:
+  public:
     void beginReset() override { ++resets; }
     void endReset() override {}
     void beginInsert(int) override { ++inserts; }

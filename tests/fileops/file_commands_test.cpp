@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +28,8 @@ struct FilesFixture : Fixture {
         const std::filesystem::path p(path);
         addEntry(p.filename().string(), p.parent_path().string(), medium);
     }
-    void addEntry(const std::string& name, const std::string& folder, const std::string& medium = "HDD") {
+    void addEntry(const std::string& name, const std::string& folder,
+                  const std::string& medium = "HDD") {
         const SampleRecord r = record(name, folder, medium);
         app.catalogue.addTail(r);
         addRow(app, r, KilobyteRounding::Truncated, "Fehler FindItem");
@@ -36,7 +37,8 @@ struct FilesFixture : Fixture {
     void selectNamed(const std::string& name, const std::string& folder = "") {
         for (int i = 0; i < app.rows().count(); ++i) {
             const Row& row = app.rows().at(i);
-            if (row.name == std::string_view(name) && (folder.empty() || row.path == std::string_view(folder)))
+            if (row.name == std::string_view(name) &&
+                (folder.empty() || row.path == std::string_view(folder)))
                 rowList.select(i);
         }
     }
@@ -100,7 +102,8 @@ TEST(CopyFiles, NeverCutsTheSourceWhenTargetAndSourceAreOneFile) {
         f.destination(folder);
         copyFiles(f.app);
     }
-    EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>(2, "Source and destination are the same file")));
+    EXPECT_EQ(f.dialogs.messages,
+              (std::vector<std::string>(2, "Source and destination are the same file")));
     EXPECT_EQ(readAll(f.dir.file("src/a.wav")), "precious");
 }
 
@@ -181,7 +184,8 @@ TEST(DeleteReferences, RemovesTheSelectedRowsAndTheirEntriesOnly) {
     EXPECT_EQ(std::count(media.begin(), media.end(), "CD Two"), 0);
 
     FilesFixture orphan;
-    orphan.app.rows().add(makeRow(record("orphan.wav"), orphan.app.settings, KilobyteRounding::Truncated));
+    orphan.app.rows().add(
+        makeRow(record("orphan.wav"), orphan.app.settings, KilobyteRounding::Truncated));
     orphan.selectNamed("orphan.wav");
     deleteReferences(orphan.app);
     EXPECT_EQ(orphan.app.rows().count(), 0);
@@ -198,10 +202,12 @@ TEST(ChangeDescription, EachSelectedRowGetsItsOwnDialogBottomFirst) {
     f.addEntry("a.wav", "/one");
     f.addEntry("a.wav", "/two");
     f.addEntry("b.wav", "/one");
-    f.app.rows().add(makeRow(record("c.wav", "/nowhere"), f.app.settings, KilobyteRounding::Truncated));
+    f.app.rows().add(
+        makeRow(record("c.wav", "/nowhere"), f.app.settings, KilobyteRounding::Truncated));
     for (int i = 0; i < 4; ++i)
         f.rowList.select(i);
-    f.dialogs.descriptionAnswers = {std::string("Drum loop, punchy"), std::nullopt, std::string("")};
+    f.dialogs.descriptionAnswers = {std::string("Drum loop, punchy"), std::nullopt,
+                                    std::string("")};
     changeDescription(f.app);
     // Rows: a.wav(/two), a.wav(/one), b.wav, c.wav; visited from the last.
     EXPECT_EQ(f.dialogs.descriptionsAsked.size(), 3u);

@@ -14,9 +14,10 @@ TEST(MatchesPattern, CaseIgnoredAndStarDotStarMatchesAll) {
         const char* name;
         const char* pattern;
         bool expected;
-    } cases[] = {{"x.WAV", "*.wav", true},   {"x.wav", "*.aif", false}, {"x.aiff", "*.aif", false},
-                 {"README", "*.*", true},    {"a.b.wav", "*.wav", true}, {".wav", "*.wav", true},
-                 {"wav", "*.wav", false},    {"k?.wav", "k?.wav", true}, {"kick.wavx", "*.wav", false}};
+    } cases[] = {
+        {"x.WAV", "*.wav", true}, {"x.wav", "*.aif", false},  {"x.aiff", "*.aif", false},
+        {"README", "*.*", true},  {"a.b.wav", "*.wav", true}, {".wav", "*.wav", true},
+        {"wav", "*.wav", false},  {"k?.wav", "k?.wav", true}, {"kick.wavx", "*.wav", false}};
     for (const Case& c : cases)
         EXPECT_EQ(matchesPattern(c.name, c.pattern), c.expected) << c.name << " " << c.pattern;
 }
@@ -36,8 +37,9 @@ TEST(DirectorySearch, EntriesWithAttributesInNameOrder) {
     for (const DirectoryEntry& e : all.entries())
         seen.emplace_back(e.name, e.attributes);
     const std::vector<std::pair<std::string, std::uint32_t>> expected = {
-        {".", 18},   {"..", 18},   {".hidden", 18}, {"a.wav", 0}, {"B.wav", 0},
-        {"c.aif", 0}, {"filelink.wav", 0x400}, {"link", 0x410}, {"sub", 16}};
+        {".", 18},    {"..", 18},   {".hidden", 18},         {"a.wav", 0},
+        {"B.wav", 0}, {"c.aif", 0}, {"filelink.wav", 0x400}, {"link", 0x410},
+        {"sub", 16}};
     EXPECT_EQ(seen, expected);
 
     const DirectorySearch wavs(dir.path(), "*.wav");

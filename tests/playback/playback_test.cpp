@@ -57,7 +57,8 @@ TEST(PlayAll, PlaysEveryRowOnceInListOrderThenStops) {
         f.finish();
     }
     EXPECT_EQ(f.app.playback.playAllIndex, -1);
-    EXPECT_EQ(f.media.fileNames, (std::vector<std::string>{f.file("a.wav"), f.file("b.wav"), f.file("c.wav")}));
+    EXPECT_EQ(f.media.fileNames,
+              (std::vector<std::string>{f.file("a.wav"), f.file("b.wav"), f.file("c.wav")}));
     EXPECT_EQ(f.media.runs, 3);
     f.finish();
     EXPECT_EQ(f.media.fileNames.size(), 3u);
@@ -95,7 +96,8 @@ TEST(PlayAll, AMissingFileHaltsTheSequenceOnItsRow) {
     std::remove(f.file("a.wav").c_str());
     playAll(f.app);
     EXPECT_EQ(f.status.repainted.back(), "Playing a.wav");
-    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"File not found : \n" + f.file("a.wav")});
+    EXPECT_EQ(f.dialogs.messages,
+              std::vector<std::string>{"File not found : \n" + f.file("a.wav")});
     EXPECT_EQ(f.app.playback.playAllIndex, 0);
     EXPECT_TRUE(f.media.fileNames.empty());
     f.dir.write("a.wav", "back");

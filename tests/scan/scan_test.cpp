@@ -54,12 +54,14 @@ TEST(ScanHardDisk, WalksBreadthFirstAifBeforeWavWithBothRoundings) {
     scanHardDisk(f.app);
 
     // The head holds the last file found: root's a, c, b; then x (nothing), y, x/deep.
-    EXPECT_EQ(f.catalogueNames(), (std::vector<std::string>{"d.wav", "e.WAV", "b.wav", "c.aif", "a.aif"}));
-    EXPECT_EQ(f.folders(), (std::vector<std::string>{root + "/x/deep", root + "/y", root, root, root}));
+    EXPECT_EQ(f.catalogueNames(),
+              (std::vector<std::string>{"d.wav", "e.WAV", "b.wav", "c.aif", "a.aif"}));
+    EXPECT_EQ(f.folders(),
+              (std::vector<std::string>{root + "/x/deep", root + "/y", root, root, root}));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"a.aif", "b.wav", "c.aif", "d.wav", "e.WAV"}));
-    EXPECT_EQ(f.cell("a.aif", SizeColumn), "1k");  // 2046 bytes, first of its search
-    EXPECT_EQ(f.cell("c.aif", SizeColumn), "2k");  // further file: 1 + 1
-    EXPECT_EQ(f.cell("b.wav", SizeColumn), "3k");  // 4036 bytes, first of the wav search
+    EXPECT_EQ(f.cell("a.aif", SizeColumn), "1k"); // 2046 bytes, first of its search
+    EXPECT_EQ(f.cell("c.aif", SizeColumn), "2k"); // further file: 1 + 1
+    EXPECT_EQ(f.cell("b.wav", SizeColumn), "3k"); // 4036 bytes, first of the wav search
     EXPECT_EQ(f.cell("e.WAV", TimeColumn), "0.022sec");
     EXPECT_EQ(f.cell("e.WAV", MediumColumn), "HDD");
     EXPECT_EQ(f.status.repainted,
@@ -79,7 +81,9 @@ TEST(ScanHardDisk, WalksBreadthFirstAifBeforeWavWithBothRoundings) {
     EXPECT_EQ(f.app.catalogue.count(), 10);
     const std::vector<std::string> folders = f.folders();
     EXPECT_EQ(std::count_if(folders.begin(), folders.end(),
-                            [&](const std::string& folder) { return folder.starts_with(f.dir.file("ROOT")); }),
+                            [&](const std::string& folder) {
+                                return folder.starts_with(f.dir.file("ROOT"));
+                            }),
               5);
 }
 

@@ -95,15 +95,17 @@ TEST(OpenDatabase, AutoDeleteDropsMissingFilesAndRewritesTheFile) {
     f.openFile(path);
     EXPECT_EQ(f.app.catalogue.count(), 8);
     EXPECT_EQ(f.app.rows().count(), 8);
-    EXPECT_EQ(f.dialogs.messages,
-              std::vector<std::string>{"Some sound-files could not be found.\n"
-                                       "The invalid references have been deleted from the database."});
+    EXPECT_EQ(
+        f.dialogs.messages,
+        std::vector<std::string>{"Some sound-files could not be found.\n"
+                                 "The invalid references have been deleted from the database."});
     const std::string rewritten = readAll(path);
     EXPECT_EQ(rewritten.substr(0, 3), "8\r\n");
     EXPECT_EQ(rewritten.find("s3.wav"), std::string::npos);
 
     // Every file missing: the catalogue is empty, Save writes nothing, the message comes.
-    const std::string allMissing = f.dir.write("gone.kvd", "1\r\n" + entryLine("no.wav", "/nowhere"));
+    const std::string allMissing =
+        f.dir.write("gone.kvd", "1\r\n" + entryLine("no.wav", "/nowhere"));
     f.openFile(allMissing);
     EXPECT_EQ(f.app.catalogue.count(), 0);
     EXPECT_EQ(readAll(allMissing), "1\r\n" + entryLine("no.wav", "/nowhere"));
@@ -167,8 +169,8 @@ TEST(SaveDatabase, AFailedSaveIsReportedAndLeavesTheOldFile) {
     f.app.catalogue.addTail(record("a.wav"));
     f.app.currentCataloguePath = dir.file("no/such/folder/c.kvd");
     saveDatabase(f.app);
-    EXPECT_EQ(f.dialogs.messages,
-              std::vector<std::string>{"The database could not be saved:\n" + f.app.currentCataloguePath});
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"The database could not be saved:\n" +
+                                                           f.app.currentCataloguePath});
     const std::string dirTarget = dir.mkdir("target.kvd");
     f.app.currentCataloguePath = dirTarget;
     saveDatabase(f.app);

@@ -26,7 +26,8 @@ Catalogue& bigCatalogue(int entries) {
     if (c.count() != entries) {
         c.removeAll();
         for (int i = 0; i < entries; ++i)
-            c.addTail(test::record("sample_" + std::to_string(i) + ".wav", "/library/folder_" + std::to_string(i / 50)));
+            c.addTail(test::record("sample_" + std::to_string(i) + ".wav",
+                                   "/library/folder_" + std::to_string(i / 50)));
     }
     return c;
 }
@@ -127,7 +128,9 @@ TEST(SaveFaults, AWriterKilledAtRandomMomentsNeverLeavesAMix) {
         const std::string now = readAll(path);
         ASSERT_TRUE(now == oldBytes || now == newBytes)
             << "round " << round << ": " << now.size() << " bytes after "
-            << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() << " ms";
+            << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count()
+            << " ms";
         (now == oldBytes ? sawOld : sawNew)++;
         for (const std::string& name : namesIn(dir.path()))
             if (name.find(".tmp-") != std::string::npos)

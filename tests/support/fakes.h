@@ -13,7 +13,7 @@ namespace kalvendo::test {
 
 // Status fields that remember every change, in order.
 class RecordingStatus : public StatusFields {
-public:
+  public:
     void setMessage(std::string_view text) override { message = std::string(text); }
     void repaintMessage() override { repainted.push_back(message); }
     void setEntryCounter(std::string_view text) override {
@@ -37,7 +37,7 @@ public:
 
 // Dialogs answered from a script that the test sets up; every message is kept.
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     std::optional<ChosenPath> chooseScanFolder() override {
         ++scanPickerShown;
@@ -85,7 +85,7 @@ public:
 
 // A player whose events the test fires; hooks let a test fire them from inside a call.
 class FakeMedia : public MediaControl {
-public:
+  public:
     void setFileName(const std::string& path) override {
         fileNames.push_back(path);
         if (onSetFileName)
@@ -133,7 +133,8 @@ struct Fixture {
     }
 };
 
-inline SampleRecord record(std::string name, std::string folder = "/s", std::string medium = "HDD") {
+inline SampleRecord record(std::string name, std::string folder = "/s",
+                           std::string medium = "HDD") {
     SampleRecord r;
     r.fileName = name;
     r.folderPath = folder;

@@ -9,7 +9,8 @@
 namespace kalvendo::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalvendo-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kalvendo-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;

@@ -7,18 +7,20 @@ namespace kalvendo::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
-    std::string file(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+    std::string file(std::string_view relative) const {
+        return path_ + "/" + std::string(relative);
+    }
     // Writes bytes to a file below the folder, creating the folders on the way.
     std::string write(std::string_view relative, std::string_view bytes) const;
     std::string mkdir(std::string_view relative) const;
 
-private:
+  private:
     std::string path_;
 };
 

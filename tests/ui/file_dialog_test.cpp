@@ -11,7 +11,7 @@ using namespace kalvendo;
 // platform, so this test runs without fatal warnings.
 class FileDialogTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { MainApp::installFontSubstitutions(); }
 
     void fileDialogsAreDressedAsPickers() {
@@ -35,7 +35,8 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             auto picker = makeScanDialog(nullptr);
             picker->setDirectory(QString::fromStdString(dir.path()));
-            QTimer::singleShot(0, picker.get(), [p = picker.get()] { QMetaObject::invokeMethod(p, "accept"); });
+            QTimer::singleShot(0, picker.get(),
+                               [p = picker.get()] { QMetaObject::invokeMethod(p, "accept"); });
             picker->exec();
             QCOMPARE(picker->selectedFiles().value(0),
                      QString::fromStdString(dir.path()) + QStringLiteral("/all sound-files"));

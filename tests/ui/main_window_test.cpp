@@ -25,14 +25,14 @@ class MainWindowTest : public QObject {
 
     std::unique_ptr<MainDialog> window() { return std::make_unique<MainDialog>(&dialogs, &media); }
 
-private slots:
+  private slots:
     void initTestCase() { MainApp::installFontSubstitutions(); }
 
     void startState() {
         auto w = window();
         const int widths[] = {120, 0, 80, 80, 0, 40, 70, 80, 170, 0};
-        const char* titles[] = {"Name", "Path", "Size", "Time", "Date", "Bit", "M/S", "Frequency",
-                                "Description", "Medium"};
+        const char* titles[] = {"Name", "Path", "Size",      "Time",        "Date",
+                                "Bit",  "M/S",  "Frequency", "Description", "Medium"};
         QCOMPARE(w->sampleList->model()->columnCount(), 10);
         for (int c = 0; c < 10; ++c) {
             QCOMPARE(w->sampleList->columnWidth(c), widths[c]);
@@ -80,9 +80,12 @@ private slots:
             QSize size;
             const char* spoken;
             int id;
-        } cases[] = {{w->playButton, {32, 31}, "Play", 1002},       {w->playAllButton, {104, 31}, "Play all", 1003},
-                     {w->stopButton, {32, 31}, "Stop", 1011},       {w->scanHdButton, {87, 52}, "Scan HD", 1005},
-                     {w->scanCdButton, {87, 52}, "Scan CD", 1006},  {w->helpButton, {87, 31}, "Help", 57670}};
+        } cases[] = {{w->playButton, {32, 31}, "Play", 1002},
+                     {w->playAllButton, {104, 31}, "Play all", 1003},
+                     {w->stopButton, {32, 31}, "Stop", 1011},
+                     {w->scanHdButton, {87, 52}, "Scan HD", 1005},
+                     {w->scanCdButton, {87, 52}, "Scan CD", 1006},
+                     {w->helpButton, {87, 31}, "Help", 57670}};
         for (const auto& c : cases) {
             QCOMPARE(c.button->size(), c.size);
             QCOMPARE(c.button->upPicture().size(), c.size);
@@ -104,17 +107,21 @@ private slots:
         auto items = [](QAction* top) {
             QStringList out;
             for (QAction* a : top->menu()->actions())
-                out << (a->isSeparator() ? QStringLiteral("-")
-                                         : a->text() + QLatin1Char('=') + a->property("commandId").toString());
+                out << (a->isSeparator()
+                            ? QStringLiteral("-")
+                            : a->text() + QLatin1Char('=') + a->property("commandId").toString());
             return out;
         };
-        QCOMPARE(items(bar[0]), QStringList({"New Database=32775", "Open Database=32776", "-", "Save...=57603",
-                                             "Save as...=57604", "-", "-", "Exit=57665"}));
-        QCOMPARE(items(bar[1]), QStringList({"Copy file=32781", "Delete file=32771", "Delete reference=32782",
-                                             "-", "Change description=32787", "-", "Options...=32792"}));
+        QCOMPARE(items(bar[0]),
+                 QStringList({"New Database=32775", "Open Database=32776", "-", "Save...=57603",
+                              "Save as...=57604", "-", "-", "Exit=57665"}));
+        QCOMPARE(items(bar[1]),
+                 QStringList({"Copy file=32781", "Delete file=32771", "Delete reference=32782", "-",
+                              "Change description=32787", "-", "Options...=32792"}));
         QCOMPARE(items(bar[2]),
-                 QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795", "Date=32793", "Bit=32788",
-                              "Mono/Stereo=32789", "Frequency=32786", "Description=32790", "Medium=32791"}));
+                 QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795", "Date=32793",
+                              "Bit=32788", "Mono/Stereo=32789", "Frequency=32786",
+                              "Description=32790", "Medium=32791"}));
         QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
         QVERIFY(bar[3]->menu() == nullptr);
         const QList<QAction*> system = w->systemMenu()->actions();
@@ -173,12 +180,14 @@ private slots:
         o->accept();
         QCOMPARE(s.autoDeleteInvalid, 1);
         QCOMPARE(o->windowTitle(), QStringLiteral("Options"));
-        QCOMPARE(o->autoDelete->accessibleName(), QStringLiteral("Automatically delete invalid references"));
+        QCOMPARE(o->autoDelete->accessibleName(),
+                 QStringLiteral("Automatically delete invalid references"));
     }
 
     void rowsKeepNameOrderAndEachRowItsOwnTexts() {
         auto w = window();
-        QAbstractItemModelTester tester(&w->rowModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&w->rowModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         App& app = w->app();
         auto add = [&](const char* name, const char* folder, std::int32_t size) {
             SampleRecord r = test::record(name, folder);
@@ -218,7 +227,8 @@ private slots:
             int high;
             int steps;
             int expected; // of the bar's maximum, in thousandths
-        } cases[] = {{2147483647, 3, 0}, {-5, 3, 0}, {0, 1, 0}, {3, 5, 1000}, {5, 3, 600}, {1, 1, 1000}};
+        } cases[] = {{2147483647, 3, 0}, {-5, 3, 0},  {0, 1, 0},
+                     {3, 5, 1000},       {5, 3, 600}, {1, 1, 1000}};
         for (const auto& c : cases) {
             status.setProgressRange(0, c.high);
             status.setProgressStep(1);
@@ -270,8 +280,8 @@ private slots:
         QCOMPARE(cd.windowTitle(), QStringLiteral("CD-Titel"));
         QCOMPARE(texts(&cd), QStringList({"Titel of the CD:", "Cancel", "GO >*"}));
         InsertCdDialog insert(nullptr, QStringLiteral("Vol 1"));
-        QCOMPARE(texts(&insert),
-                 QStringList({"Please insert the CD", "Vol 1", "into your CD-ROM drive.", "OK*", "Cancel"}));
+        QCOMPARE(texts(&insert), QStringList({"Please insert the CD", "Vol 1",
+                                              "into your CD-ROM drive.", "OK*", "Cancel"}));
         DescriptionDialog description(nullptr, QStringLiteral("old"));
         QCOMPARE(description.windowTitle(), QStringLiteral("Change description"));
         QCOMPARE(texts(&description), QStringList({"New description:", "OK*"}));

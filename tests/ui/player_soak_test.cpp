@@ -15,7 +15,9 @@ using namespace kalvendo;
 
 namespace {
 
-long openFileDescriptors() { return static_cast<long>(QDir(QStringLiteral("/proc/self/fd")).count()) - 2; }
+long openFileDescriptors() {
+    return static_cast<long>(QDir(QStringLiteral("/proc/self/fd")).count()) - 2;
+}
 
 long residentKilobytes() {
     long pages = 0, resident = 0;
@@ -33,7 +35,7 @@ long residentKilobytes() {
 // moments, with the real player.
 class PlayerSoakTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { MainApp::installFontSubstitutions(); }
 
     void randomPressesDuringPlayAll() {
@@ -56,7 +58,8 @@ private slots:
         std::vector<long> descriptors;
         QObject::connect(media, &QtMediaControl::opened, [&] {
             ++opened;
-            if (QFile::encodeName(media->player().source().toLocalFile()).toStdString() != handedOver)
+            if (QFile::encodeName(media->player().source().toLocalFile()).toStdString() !=
+                handedOver)
                 ++wrongFile;
             descriptors.push_back(openFileDescriptors());
             if (opened == 50)
@@ -104,15 +107,16 @@ private slots:
         const int index = window.app().playback.playAllIndex;
         QVERIFY2(index == -1 || (index >= 0 && index < 200), qPrintable(QString::number(index)));
         QCOMPARE(wrongFile, 0);
-        QVERIFY2(fdsAtEnd <= fdsAt50 + 4, qPrintable(QStringLiteral("%1 -> %2").arg(fdsAt50).arg(fdsAtEnd)));
+        QVERIFY2(fdsAtEnd <= fdsAt50 + 4,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(fdsAt50).arg(fdsAtEnd)));
 #if !defined(__SANITIZE_ADDRESS__)
         // Under AddressSanitizer freed memory is held back on purpose, and LeakSanitizer
         // does this check instead.
         QVERIFY2(memoryAtEnd <= memoryAt50 + 8 * 1024,
                  qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(memoryAt50).arg(memoryAtEnd)));
 #endif
-        qInfo("files opened %d, descriptors %ld -> %ld, resident memory %ld kB -> %ld kB", opened, fdsAt50,
-              fdsAtEnd, memoryAt50, memoryAtEnd);
+        qInfo("files opened %d, descriptors %ld -> %ld, resident memory %ld kB -> %ld kB", opened,
+              fdsAt50, fdsAtEnd, memoryAt50, memoryAtEnd);
         window.runCommand(command::stop);
     }
 };

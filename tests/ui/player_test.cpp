@@ -27,7 +27,8 @@ class PlayerTest : public QObject {
             window.runCommand(command::scanHd);
             QtMediaControl* media = window.mediaControl();
             QObject::connect(media, &QtMediaControl::opened, [this, media] {
-                opened.push_back(QFile::encodeName(media->player().source().toLocalFile()).toStdString());
+                opened.push_back(
+                    QFile::encodeName(media->player().source().toLocalFile()).toStdString());
             });
         }
         PlaybackState& state() { return window.app().playback; }
@@ -36,7 +37,7 @@ class PlayerTest : public QObject {
 
     static std::string tenthOfASecond() { return test::wavFile(44100, 1, 16, 8820); }
 
-private slots:
+  private slots:
     void initTestCase() { MainApp::installFontSubstitutions(); }
 
     // A short AIFF file after a WAV file: Qt's GStreamer player can miss the end of
@@ -54,14 +55,16 @@ private slots:
     }
 
     void playAllPlaysEachRowOnceAndEnds() {
-        Session s({{"a.wav", tenthOfASecond()}, {"b.wav", tenthOfASecond()}, {"c.wav", tenthOfASecond()}});
+        Session s({{"a.wav", tenthOfASecond()},
+                   {"b.wav", tenthOfASecond()},
+                   {"c.wav", tenthOfASecond()}});
         s.window.runCommand(command::playAll);
         QCOMPARE(s.state().playAllIndex, 0);
         QTRY_COMPARE_WITH_TIMEOUT(s.opened.size(), std::size_t{3}, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(s.state().playAllIndex, -1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(s.player().playbackState(), QMediaPlayer::StoppedState, 20000);
         QCOMPARE(s.opened, (std::vector<std::string>{s.dir.file("s/a.wav"), s.dir.file("s/b.wav"),
-                                                      s.dir.file("s/c.wav")}));
+                                                     s.dir.file("s/c.wav")}));
         QTest::qWait(300);
         QCOMPARE(s.opened.size(), std::size_t{3});
         QCOMPARE(s.window.messageField->text(), QStringLiteral("Playing c.wav"));
@@ -91,7 +94,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.state().playAllIndex, -1, 20000);
         QCOMPARE(s.opened.back(), s.dir.file("s/b.wav"));
     }
-
 };
 
 QTEST_MAIN(PlayerTest)

@@ -27,19 +27,20 @@ class WindowCommandsTest : public QObject {
 
     static QString cliRows(const std::string& arguments) {
         QProcess cli;
-        cli.start(QStringLiteral(KALVENDO_CLI), QProcess::splitCommand(QString::fromStdString(arguments)));
+        cli.start(QStringLiteral(KALVENDO_CLI),
+                  QProcess::splitCommand(QString::fromStdString(arguments)));
         cli.waitForFinished(60000);
         return QString::fromUtf8(cli.readAllStandardOutput());
     }
 
-private slots:
+  private slots:
     void initTestCase() { MainApp::installFontSubstitutions(); }
 
     void windowAndCliScansGiveTheSameEntriesAndRows() {
         test::TempDir dir;
         const std::string wav = test::wavFile(44100, 2, 16, 5000);
-        for (const char* name : {"t/b.wav", "t/a.aif", "t/c.aif", "t/sub/A.WAV", "t/sub/deeper/k10.wav",
-                                 "t/sub/deeper/k9.wav", "t/.hidden/h.wav"})
+        for (const char* name : {"t/b.wav", "t/a.aif", "t/c.aif", "t/sub/A.WAV",
+                                 "t/sub/deeper/k10.wav", "t/sub/deeper/k9.wav", "t/.hidden/h.wav"})
             dir.write(name, wav);
         test::ScriptedDialogs dialogs;
         test::FakeMedia media;
@@ -62,8 +63,10 @@ private slots:
     void scanSaveNewOpenGivesTheSameRows() {
         test::TempDir dir;
         const std::string wav = test::wavFile(22050, 1, 8, 3000);
-        for (const char* name : {"tree/kick10.wav", "tree/kick2.wav", "tree/sub/Snare.aif", "tree/x.txt"})
-            dir.write(name, std::string(name).ends_with(".aif") ? test::aiffFile(2, 500, 16, 44100) : wav);
+        for (const char* name :
+             {"tree/kick10.wav", "tree/kick2.wav", "tree/sub/Snare.aif", "tree/x.txt"})
+            dir.write(name, std::string(name).ends_with(".aif") ? test::aiffFile(2, 500, 16, 44100)
+                                                                : wav);
         test::ScriptedDialogs dialogs;
         test::FakeMedia media;
         MainDialog w(&dialogs, &media);
@@ -92,7 +95,8 @@ private slots:
         QStringList reopened = shownRows(w);
         QCOMPARE(reopened.size(), 3);
         for (int i = 0; i < 3; ++i) {
-            QStringList a = scanned[i].split(QLatin1Char('|')), b = reopened[i].split(QLatin1Char('|'));
+            QStringList a = scanned[i].split(QLatin1Char('|')),
+                        b = reopened[i].split(QLatin1Char('|'));
             a.removeAt(SizeColumn);
             b.removeAt(SizeColumn);
             QCOMPARE(b, a);
@@ -109,7 +113,8 @@ private slots:
         dialogs.scanFolder = ChosenPath{dir.file("s/a.wav"), "a.wav"};
         w.runCommand(command::scanHd);
         w.sampleList->selectionModel()->select(w.sampleList->model()->index(1, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
         dialogs.descriptionAnswers.push_back(std::string("snappy, short"));
         w.runCommand(command::changeDescription);
         QCOMPARE(w.sampleList->model()->index(1, DescriptionColumn).data().toString(),
