@@ -1,6 +1,7 @@
 // Times the catalogue file reader and writer and measures the catalogue's memory.
 #include "core/catalogue.h"
-#include "storage/catalogue_file.h"
+#include "storage/catalogue_reader.h"
+#include "storage/catalogue_writer.h"
 
 #include <chrono>
 #include <cstdio>

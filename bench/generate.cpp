@@ -1,7 +1,8 @@
 // Makes the inputs of the benchmarks: a large catalogue file, or a tree of sound
 // files and other files.
 #include "core/catalogue.h"
-#include "storage/catalogue_file.h"
+#include "storage/catalogue_reader.h"
+#include "storage/catalogue_writer.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Times the window's commands on large catalogues, offscreen, with the dialogs
 // answered at once.
-#include "storage/catalogue_file.h"
+#include "storage/catalogue_reader.h"
+#include "storage/catalogue_writer.h"
 #include "support/fakes.h"
 #include "ui/main_app.h"
 #include "ui/main_dialog.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
         clock.start();
         App& app = bench.window.app();
         for (const SampleRecord& r : entries)
-            addRow(app, r, KilobyteRounding::Truncated, "Fehler FindItem");
+            addRow(app, r, KilobyteRounding::Truncated);
         app.rows().settle();
         QApplication::processEvents();
         bench.window.repaint();

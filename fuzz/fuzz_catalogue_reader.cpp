@@ -1,7 +1,8 @@
 // The catalogue reader on any file: it must end, and never read more entries than
 // the file has bytes.
 #include "fuzz_file.h"
-#include "storage/catalogue_file.h"
+#include "storage/catalogue_reader.h"
+#include "storage/catalogue_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = scratchPath(".kvd");

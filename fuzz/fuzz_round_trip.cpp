@@ -1,7 +1,8 @@
 // Any catalogue, every byte allowed in its texts, comes back from a write and a
 // read exactly as it was written.
 #include "fuzz_file.h"
-#include "storage/catalogue_file.h"
+#include "storage/catalogue_reader.h"
+#include "storage/catalogue_writer.h"
 
 #include <vector>
 

@@ -4,8 +4,7 @@
 
 namespace kalvendo {
 
-void addRow(App& app, const SampleRecord& record, KilobyteRounding rounding,
-            std::string_view /*notFoundMessage*/) {
+void addRow(App& app, const SampleRecord& record, KilobyteRounding rounding) {
     app.rows().add(makeRow(record, app.settings, rounding));
 }
 

@@ -36,11 +36,12 @@ struct App {
     void showEntryCount() { status.setEntryCounter(catalogue.countText()); }
 };
 
-// Adds the row of a record, placed by its name. The row is located by the
-// position at which it was placed, so it is always found and notFoundMessage,
-// kept for the callers' table, is never shown.
-void addRow(App& app, const SampleRecord& record, KilobyteRounding rounding,
-            std::string_view notFoundMessage);
+// The files the folder pickers of the scans and of Copy file show: every file.
+inline const FileFilter soundFilesFilter{"sound-files", {"*"}};
+
+// Adds the row of a record, placed by its name before rows of an equal name. The
+// row knows where it was placed, so it always gets its own texts.
+void addRow(App& app, const SampleRecord& record, KilobyteRounding rounding);
 
 // The full path of a row's file: its Path cell, the separator and its Name cell.
 std::string rowFilePath(const Row& row);

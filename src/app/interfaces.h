@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/settings.h"
 #include "core/sorted_rows.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,18 +20,19 @@ class RowList {
     virtual std::vector<int> selectedRows() = 0;
 };
 
-// The status fields of the main window.
+// The status fields of the main window: the message field, the entry counter and
+// the progress bar.
 class StatusFields {
   public:
     virtual ~StatusFields() = default;
+    // The message field's text, shown when the window next paints.
     virtual void setMessage(std::string_view text) = 0;
-    // Shows the message field's text at once, while the command goes on.
-    virtual void repaintMessage() = 0;
+    // The message field's text, shown at once while the command goes on.
+    virtual void showMessageNow(std::string_view text) = 0;
     virtual void setEntryCounter(std::string_view text) = 0;
-    virtual void setProgressRange(int low, int high) = 0;
-    virtual void setProgressStep(int step) = 0;
-    virtual void setProgressPosition(int position) = 0;
-    virtual void stepProgress() = 0;
+    // An empty bar for total steps; a total of 0 or below shows an empty bar.
+    virtual void startProgress(std::int64_t total) = 0;
+    virtual void advanceProgress() = 0;
 };
 
 // A path chosen in a file dialog and its last component.
@@ -40,18 +41,25 @@ struct ChosenPath {
     std::string name;
 };
 
+// One entry of a file dialog's list of file types: what the user reads and the
+// name patterns it stands for.
+struct FileFilter {
+    std::string description;
+    std::vector<std::string> patterns;
+};
+
 // The dialogs and message boxes that commands open. Each returns when the user
 // has answered; nullopt means cancelled.
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
     virtual void showMessage(std::string_view text) = 0;
-    virtual std::optional<ChosenPath> chooseScanFolder() = 0;
+    virtual std::optional<ChosenPath> chooseScanFolder(const FileFilter& filter) = 0;
     virtual std::optional<std::string> askCdTitle() = 0;
-    virtual std::optional<std::string> chooseCatalogueToOpen() = 0;
-    virtual std::optional<std::string> chooseCatalogueToSave() = 0;
+    virtual std::optional<std::string> chooseCatalogueToOpen(const FileFilter& filter) = 0;
+    virtual std::optional<std::string> chooseCatalogueToSave(const FileFilter& filter) = 0;
     virtual void showExtensionError() = 0;
-    virtual std::optional<ChosenPath> chooseCopyDestination() = 0;
+    virtual std::optional<ChosenPath> chooseCopyDestination(const FileFilter& filter) = 0;
     // The text after the dialog: the edited one after OK, current after Escape.
     virtual std::string askDescription(std::string_view current) = 0;
     virtual void askToInsertCd(std::string_view title) = 0;

@@ -11,8 +11,7 @@ namespace kalvendo {
 
 namespace {
 
-constexpr std::size_t headerSize = 48;
-using Header = std::array<unsigned char, headerSize>;
+using Header = std::array<unsigned char, soundHeaderSize>;
 
 std::uint32_t littleEndian32(const Header& h, std::size_t at) {
     return std::uint32_t{h[at]} | std::uint32_t{h[at + 1]} << 8 | std::uint32_t{h[at + 2]} << 16 |

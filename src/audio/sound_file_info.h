@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace kalvendo {
+
+// The reader looks at no more than the first 48 bytes of a file.
+inline constexpr std::size_t soundHeaderSize = 48;
 
 struct SoundFileInfo {
     std::int32_t sizeBytes = 0;

@@ -3,8 +3,9 @@
 #include "audio/sound_file_info.h"
 #include "cli/console.h"
 #include "core/row_texts.h"
+#include "platform/file_system.h"
 #include "scan/scan.h"
-#include "storage/catalogue_file.h"
+#include "storage/catalogue_writer.h"
 #include "storage/database_commands.h"
 
 #include <cstdio>
@@ -16,13 +17,11 @@
 namespace kalvendo {
 
 void ConsoleDialogs::showMessage(std::string_view text) {
-    ++messagesShown;
     std::cerr << "kalvendo-cli: " << text << '\n';
 }
 
 void ConsoleDialogs::showExtensionError() {
-    ++messagesShown;
-    std::cerr << "kalvendo-cli: Please choose a file with .kvd extension\n";
+    showMessage("Please choose a file with .kvd extension");
 }
 
 namespace {
@@ -86,10 +85,17 @@ struct Console {
 
 // Opens a catalogue as the window's Open database does; false when it could not be read.
 bool openCatalogue(Console& console, const std::string& path) {
-    console.dialogs.catalogueToOpen = path;
-    const int before = console.dialogs.messagesShown;
-    openDatabase(console.app);
-    return console.dialogs.messagesShown == before;
+    switch (openCatalogueFile(console.app, path).status) {
+    case OpenStatus::Opened:
+        return true;
+    case OpenStatus::RefusedExtension:
+        console.dialogs.showExtensionError();
+        return false;
+    case OpenStatus::NotOpened:
+        console.dialogs.showMessage("The database could not be opened:\n" + path);
+        return false;
+    }
+    return false;
 }
 
 int runInfo(const std::vector<std::string>& files) {
@@ -114,7 +120,7 @@ int runList(const std::vector<std::string>& args) {
     std::optional<std::string> catalogue;
     for (const std::string& arg : args) {
         if (arg == "--bytes")
-            console.app.settings.sizeInKilobytes = 0;
+            console.app.settings.sizeInKilobytes = false;
         else if (arg.starts_with("--") || catalogue)
             return badArguments("list: unexpected argument " + arg);
         else
@@ -129,12 +135,11 @@ int runList(const std::vector<std::string>& args) {
 }
 
 // The folder as the picker would give it: absolute, without a trailing separator.
-ChosenPath pickerAnswerFor(const std::string& folder) {
+std::string scanFolderFor(const std::string& folder) {
     std::string absolute = std::filesystem::absolute(folder).lexically_normal().string();
     while (!absolute.empty() && absolute.back() == pathSeparator)
         absolute.pop_back();
-    const std::string name = "all sound-files";
-    return {joinPath(absolute, name), name};
+    return absolute;
 }
 
 int runScan(const std::vector<std::string>& args) {
@@ -159,9 +164,9 @@ int runScan(const std::vector<std::string>& args) {
             if (!value(output))
                 return badArguments("-o needs a catalogue file");
         } else if (arg == "--no-subdirs") {
-            console.app.settings.scanSubdirectories = 0;
+            console.app.settings.scanSubdirectories = false;
         } else if (arg == "--bytes") {
-            console.app.settings.sizeInKilobytes = 0;
+            console.app.settings.sizeInKilobytes = false;
         } else if (arg == "--rows") {
             printAdded = true;
         } else if (arg.starts_with("-") || folder) {
@@ -179,12 +184,7 @@ int runScan(const std::vector<std::string>& args) {
             return 1;
         console.app.rows().removeAll();
     }
-    console.dialogs.scanFolder = pickerAnswerFor(*folder);
-    console.dialogs.cdTitle = cdTitle;
-    if (cdTitle)
-        scanCd(console.app);
-    else
-        scanHardDisk(console.app);
+    scanTree(console.app, scanFolderFor(*folder), cdTitle ? *cdTitle : "HDD");
     if (!writeCatalogueFile(*output, console.app.catalogue)) {
         std::cerr << "kalvendo-cli: The database could not be saved:\n" << *output << '\n';
         return 1;

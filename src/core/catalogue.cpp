@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
-#include <sys/mman.h>
 
 namespace kalvendo {
 
@@ -23,59 +22,6 @@ bool sameKey(const SampleRecord& record, std::string_view fileName, std::string_
 
 } // namespace
 
-namespace {
-
-// Maps bytes of zeroed memory; the largest chunks are aligned to their size, so that
-// the system can back them with huge pages.
-void* mapChunk(std::size_t bytes, bool huge) {
-    const std::size_t mapped = huge ? 2 * bytes : bytes;
-    void* memory =
-        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-        throw std::bad_alloc();
-    if (!huge)
-        return memory;
-    const auto start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t aligned = (start + bytes - 1) & ~(bytes - 1);
-    if (aligned > start)
-        ::munmap(memory, aligned - start);
-    if (aligned + bytes < start + mapped)
-        ::munmap(reinterpret_cast<void*>(aligned + bytes), start + mapped - aligned - bytes);
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<void*>(aligned);
-}
-
-} // namespace
-
-Catalogue::Block* Catalogue::BlockChunks::newBlock() {
-    if (chunks_.empty() || chunks_.back().used == chunks_.back().capacity) {
-        constexpr std::size_t largest = std::size_t{2} << 20;
-        const std::size_t bytes = chunks_.empty()
-                                      ? std::size_t{16} << 10
-                                      : std::min(largest, chunks_.size() * (std::size_t{64} << 10));
-        chunks_.push_back({mapChunk(bytes, bytes == largest), bytes, bytes / sizeof(Block), 0});
-    }
-    Chunk& chunk = chunks_.back();
-    Block* block = new (static_cast<Block*>(chunk.memory) + chunk.used) Block();
-    ++chunk.used;
-    ++blocks_;
-    return block;
-}
-
-void Catalogue::BlockChunks::clear() {
-    for (Chunk& chunk : chunks_) {
-        Block* blocks = static_cast<Block*>(chunk.memory);
-        for (std::size_t i = 0; i < chunk.used; ++i)
-            blocks[i].~Block();
-        ::munmap(chunk.memory, chunk.bytes);
-    }
-    chunks_.clear();
-    chunks_.shrink_to_fit();
-    blocks_ = 0;
-}
-
 Catalogue::Catalogue() = default;
 
 Catalogue::~Catalogue() {
@@ -84,7 +30,8 @@ Catalogue::~Catalogue() {
 
 Catalogue::Node* Catalogue::takeNode() {
     if (freeList_ == nullptr) {
-        for (Node& node : *blocks_.newBlock()) {
+        blocks_.push_back(std::make_unique<Block>());
+        for (Node& node : *blocks_.back()) {
             node.next = freeList_;
             freeList_ = &node;
         }
@@ -164,6 +111,7 @@ void Catalogue::removeAll() {
 void Catalogue::giveBackAllStorage() {
     head_ = tail_ = freeList_ = nullptr;
     blocks_.clear();
+    blocks_.shrink_to_fit();
     slots_.clear();
     slots_.shrink_to_fit();
     usedSlots_ = 0;

@@ -36,6 +36,34 @@ class Catalogue {
         Node* node_ = nullptr;
     };
 
+    // A walk from head to tail: for (const SampleRecord& entry : catalogue).
+    template <typename Record> class BasicIterator {
+      public:
+        using value_type = SampleRecord;
+        using difference_type = std::ptrdiff_t;
+        BasicIterator() = default;
+        Record& operator*() const { return node_->record; }
+        Record* operator->() const { return &node_->record; }
+        BasicIterator& operator++() {
+            node_ = node_->next;
+            return *this;
+        }
+        BasicIterator operator++(int) {
+            BasicIterator before = *this;
+            node_ = node_->next;
+            return before;
+        }
+        friend bool operator==(BasicIterator, BasicIterator) = default;
+        Position position() const { return Position(node_); }
+
+      private:
+        friend class Catalogue;
+        explicit BasicIterator(Node* node) : node_(node) {}
+        Node* node_ = nullptr;
+    };
+    using iterator = BasicIterator<SampleRecord>;
+    using const_iterator = BasicIterator<const SampleRecord>;
+
     Catalogue();
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
@@ -49,6 +77,10 @@ class Catalogue {
     void removeAll();
 
     Position getHeadPosition() const { return Position(head_); }
+    iterator begin() { return iterator(head_); }
+    iterator end() { return {}; }
+    const_iterator begin() const { return const_iterator(head_); }
+    const_iterator end() const { return {}; }
     // The entry at position, writable in place; position moves to the next entry.
     // fileName and folderPath are the index's keys: change them only by removing
     // and adding the entry.
@@ -63,7 +95,7 @@ class Catalogue {
                        std::string_view medium) const;
     SampleRecord& at(Position position) { return position.node_->record; }
 
-    std::size_t storageBlockCount() const { return blocks_.blockCount(); }
+    std::size_t storageBlockCount() const { return blocks_.size(); }
     std::size_t freeNodeCount() const;
 
   private:
@@ -77,29 +109,6 @@ class Catalogue {
     };
     static constexpr std::size_t blockSize = 10;
     using Block = std::array<Node, blockSize>;
-    // Memory from which blocks are carved: chunks that grow up to 2 MiB, so that a
-    // large catalogue sits on few pages and a small one costs little.
-    class BlockChunks {
-      public:
-        BlockChunks() = default;
-        BlockChunks(const BlockChunks&) = delete;
-        BlockChunks& operator=(const BlockChunks&) = delete;
-        ~BlockChunks() { clear(); }
-        Block* newBlock();
-        std::size_t blockCount() const { return blocks_; }
-        void clear();
-
-      private:
-        struct Chunk {
-            void* memory;
-            std::size_t bytes;
-            std::size_t capacity;
-            std::size_t used;
-        };
-        std::vector<Chunk> chunks_;
-        std::size_t blocks_ = 0;
-    };
-
     Node* takeNode();
     void linkAtTail(Node* node);
     void ensureIndex() const;
@@ -117,7 +126,7 @@ class Catalogue {
     Node* tail_ = nullptr;
     Node* freeList_ = nullptr;
     std::int32_t count_ = 0;
-    BlockChunks blocks_;
+    std::vector<std::unique_ptr<Block>> blocks_;
     mutable std::vector<Node*> slots_;
     mutable std::size_t usedSlots_ = 0;
     mutable bool indexed_ = false;

@@ -124,7 +124,7 @@ Row makeRow(const SampleRecord& record, const Settings& settings, KilobyteRoundi
     Row row;
     row.name = record.fileName;
     row.path = record.folderPath;
-    row.size = SharedText(sizeText(record.sizeBytes, settings.sizeInKilobytes == 1, rounding));
+    row.size = SharedText(sizeText(record.sizeBytes, settings.sizeInKilobytes, rounding));
     row.date = record.dateText;
     row.description = record.description;
     row.medium = record.medium;

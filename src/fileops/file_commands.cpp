@@ -10,12 +10,10 @@ namespace {
 
 constexpr std::size_t copyBufferSize = 1 << 20;
 
-std::optional<std::vector<int>> selectedOrTell(App& app) {
+std::vector<int> selectedOrTell(App& app) {
     std::vector<int> selected = app.rowList.selectedRows();
-    if (selected.empty()) {
+    if (selected.empty())
         app.dialogs.showMessage("No file(s) selected");
-        return std::nullopt;
-    }
     return selected;
 }
 
@@ -32,8 +30,6 @@ std::string targetName(std::string_view name) {
         last.clear();
     return last;
 }
-
-enum class CopyOutcome { Copied, SourceUnreadable, SameFile, TargetUnwritable, WriteFailed };
 
 CopyOutcome copyOneFile(const std::string& source, const std::string& target,
                         std::vector<char>& buffer) {
@@ -73,7 +69,7 @@ CopyOutcome copyOneFile(const std::string& source, const std::string& target,
     return CopyOutcome::Copied;
 }
 
-void reportCopy(App& app, CopyOutcome outcome) {
+void tellCopy(App& app, CopyOutcome outcome) {
     switch (outcome) {
     case CopyOutcome::Copied:
         return;
@@ -94,69 +90,99 @@ void reportCopy(App& app, CopyOutcome outcome) {
 
 } // namespace
 
-void copyFiles(App& app) {
-    const auto selected = selectedOrTell(app);
-    if (!selected)
-        return;
-    const std::optional<ChosenPath> chosen = app.dialogs.chooseCopyDestination();
-    if (!chosen)
-        return;
-    const std::string folder = folderOfChosenPath(*chosen);
+std::vector<CopyOutcome> copyRowFiles(App& app, const std::vector<int>& rows,
+                                      const std::string& folder) {
+    std::vector<CopyOutcome> outcomes;
     std::vector<char> buffer(copyBufferSize);
-    for (auto it = selected->rbegin(); it != selected->rend(); ++it) {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const Row& row = app.rows().at(*it);
-        const std::string source = rowFilePath(row);
         const std::string name = targetName(row.name);
-        if (name.empty()) {
-            app.dialogs.showMessage("Unable to open destination-file");
-            continue;
-        }
-        reportCopy(app, copyOneFile(source, joinPath(folder, name), buffer));
+        outcomes.push_back(name.empty()
+                               ? CopyOutcome::TargetUnwritable
+                               : copyOneFile(rowFilePath(row), joinPath(folder, name), buffer));
     }
+    return outcomes;
 }
 
-void deleteFiles(App& app) {
-    const std::vector<int> selected = selectedOrTell(app).value_or(std::vector<int>{});
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        const Row& row = app.rows().at(*it);
-        const Catalogue::Position entry = entryOfRow(app, row);
+std::vector<DeleteOutcome> deleteRowFiles(App& app, const std::vector<int>& rows) {
+    std::vector<DeleteOutcome> outcomes;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const Catalogue::Position entry = entryOfRow(app, app.rows().at(*it));
         if (!entry) {
             app.rows().remove(*it);
+            outcomes.push_back(DeleteOutcome::RowWithoutEntry);
             continue;
         }
         const SampleRecord& record = app.catalogue.at(entry);
         if (!deleteFile(joinPath(record.folderPath, record.fileName))) {
-            app.dialogs.showMessage("This file cannot be deleted.");
+            outcomes.push_back(DeleteOutcome::NotDeleted);
             continue;
         }
         app.catalogue.removeAt(entry);
         app.rows().remove(*it);
+        outcomes.push_back(DeleteOutcome::Deleted);
     }
+    return outcomes;
+}
+
+int deleteRowReferences(App& app, const std::vector<int>& rows) {
+    int removed = 0;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (const Catalogue::Position entry = entryOfRow(app, app.rows().at(*it))) {
+            app.catalogue.removeAt(entry);
+            ++removed;
+        }
+        app.rows().remove(*it);
+    }
+    return removed;
+}
+
+bool describeRow(App& app, int row, std::string_view text) {
+    const Catalogue::Position entry = entryOfRow(app, app.rows().at(row));
+    if (!entry) {
+        app.rows().setDescription(row, "Error");
+        return false;
+    }
+    const SharedText description(text);
+    app.catalogue.at(entry).description = description;
+    app.rows().setDescription(row, description);
+    return true;
+}
+
+void copyFiles(App& app) {
+    const std::vector<int> selected = selectedOrTell(app);
+    if (selected.empty())
+        return;
+    const std::optional<ChosenPath> chosen = app.dialogs.chooseCopyDestination(soundFilesFilter);
+    if (!chosen)
+        return;
+    for (const CopyOutcome outcome : copyRowFiles(app, selected, folderOfChosenPath(*chosen)))
+        tellCopy(app, outcome);
+}
+
+void deleteFiles(App& app) {
+    for (const DeleteOutcome outcome : deleteRowFiles(app, selectedOrTell(app)))
+        if (outcome == DeleteOutcome::NotDeleted)
+            app.dialogs.showMessage("This file cannot be deleted.");
     app.showEntryCount();
 }
 
 void deleteReferences(App& app) {
-    const std::vector<int> selected = selectedOrTell(app).value_or(std::vector<int>{});
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        if (const Catalogue::Position entry = entryOfRow(app, app.rows().at(*it)))
-            app.catalogue.removeAt(entry);
-        app.rows().remove(*it);
-    }
+    deleteRowReferences(app, selectedOrTell(app));
     app.showEntryCount();
 }
 
 void changeDescription(App& app) {
-    const std::vector<int> selected = selectedOrTell(app).value_or(std::vector<int>{});
+    const std::vector<int> selected = selectedOrTell(app);
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         const Row& row = app.rows().at(*it);
-        const Catalogue::Position entry = entryOfRow(app, row);
-        if (!entry) {
+        // A row without an entry is not asked about; its cell shows the error.
+        if (!entryOfRow(app, row)) {
             app.rows().setDescription(*it, "Error");
             continue;
         }
-        const SharedText text(app.dialogs.askDescription(row.description));
-        app.catalogue.at(entry).description = text;
-        app.rows().setDescription(*it, text);
+        const SharedText current = row.description;
+        describeRow(app, *it, app.dialogs.askDescription(current));
     }
     app.showEntryCount();
 }

@@ -1,6 +1,8 @@
 #include "platform/file_system.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,13 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     path.push_back(pathSeparator);
     path.append(name);
     return path;
+}
+
+std::optional<std::tm> localCalendarTime(std::time_t time) {
+    std::tm local{};
+    if (::localtime_r(&time, &local) == nullptr)
+        return std::nullopt;
+    return local;
 }
 
 bool fileExists(const std::string& path) {
@@ -135,17 +144,105 @@ KernelCopy copyInKernel(RawFile& from, RawFile& to) {
 #endif
 }
 
-bool replaceFile(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0)
+bool RawFile::isDirectory() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// The file that is really written: a link is followed to the file it names.
+std::string resolvedTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string resolved(real);
+            ::free(real);
+            return resolved;
+        }
+    }
+    return path;
+}
+
+// An existing target must be a file that we may write, as an in-place write would need.
+bool targetWritable(const std::string& path, unsigned* mode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode))
         return false;
-    const std::size_t slash = to.find_last_of(pathSeparator);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    *mode = st.st_mode & 07777;
+    return true;
+}
+
+std::string temporaryNameFor(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+void syncFolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of(pathSeparator);
     const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+} // namespace
+
+std::optional<FileReplacement> FileReplacement::begin(const std::string& target) {
+    std::string resolved = resolvedTarget(target);
+    unsigned mode = 0;
+    if (!targetWritable(resolved, &mode))
+        return std::nullopt;
+    std::string temporary = temporaryNameFor(resolved);
+    RawFile file = RawFile::createNew(temporary);
+    if (!file.isOpen())
+        return std::nullopt;
+    return FileReplacement(std::move(resolved), std::move(temporary), std::move(file), mode);
+}
+
+FileReplacement::FileReplacement(std::string target, std::string temporary, RawFile file,
+                                 unsigned mode)
+    : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)),
+      mode_(mode) {}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)), mode_(other.mode_) {
+    other.temporary_.clear();
+}
+
+FileReplacement::~FileReplacement() {
+    abandon();
+}
+
+void FileReplacement::abandon() {
+    if (temporary_.empty())
+        return;
+    file_.close();
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool FileReplacement::commit() {
+    bool ok = file_.syncToDisk();
+    ok = file_.close() && ok;
+    if (ok && mode_ != 0)
+        ::chmod(temporary_.c_str(), mode_);
+    if (!ok || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        abandon();
+        return false;
+    }
+    temporary_.clear();
+    syncFolderOf(target_);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ inline constexpr char pathSeparator = '/';
 
 // folder + separator + name; a file in the root folder "/" has the folder "".
 std::string joinPath(std::string_view folder, std::string_view name);
+
+// The local calendar time of a file time; nothing where the system cannot convert it.
+std::optional<std::tm> localCalendarTime(std::time_t time);
 
 bool fileExists(const std::string& path);
 bool deleteFile(const std::string& path);
@@ -60,6 +64,7 @@ class RawFile {
     bool close();
     std::optional<FileIdentity> identity() const;
     bool isRegularFile() const;
+    bool isDirectory() const;
 
   private:
     friend KernelCopy copyInKernel(RawFile& from, RawFile& to);
@@ -67,7 +72,35 @@ class RawFile {
     int fd_ = -1;
 };
 
-// Moves from onto to, replacing to, and makes the change durable.
-bool replaceFile(const std::string& from, const std::string& to);
+// A new version of a file, written beside it and moved into its place only once
+// it is whole and on disk, so that the file is always either the old one or the
+// new one. A replacement that is not committed is abandoned: its temporary file
+// is removed when it goes out of scope.
+class FileReplacement {
+  public:
+    // Starts replacing target; a link is followed to the file it names. Nothing when
+    // an existing target is not a plain file that may be written, or when no
+    // temporary file can be made beside it.
+    static std::optional<FileReplacement> begin(const std::string& target);
+    FileReplacement(FileReplacement&& other) noexcept;
+    FileReplacement& operator=(FileReplacement&&) = delete;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    RawFile& file() { return file_; }
+    // Syncs and closes the new file, gives it the old file's mode and moves it over
+    // the target. False when any step fails; the target is then as it was.
+    bool commit();
+
+  private:
+    FileReplacement(std::string target, std::string temporary, RawFile file, unsigned mode);
+    void abandon();
+
+    std::string target_;
+    std::string temporary_;
+    RawFile file_;
+    unsigned mode_ = 0;
+};
 
 } // namespace kalvendo

@@ -53,8 +53,7 @@ void playAll(App& app) {
     const Row row = app.rows().at(app.playback.playAllIndex);
     checkCd(app, row.medium);
     const std::string path = rowFilePath(row);
-    app.status.setMessage("Playing " + row.name.str());
-    app.status.repaintMessage();
+    app.status.showMessageNow("Playing " + row.name.str());
     if (!fileExists(path)) {
         app.dialogs.showMessage("File not found : \n" + path);
         return;

@@ -1,9 +1,8 @@
 #include "storage/database_commands.h"
 
 #include "platform/file_system.h"
-#include "storage/catalogue_file.h"
-
-#include <limits>
+#include "storage/catalogue_reader.h"
+#include "storage/catalogue_writer.h"
 
 namespace kalvendo {
 
@@ -13,25 +12,26 @@ bool hasCatalogueExtension(std::string_view path) {
     return upperCaseExtension(path) == "KVD";
 }
 
-void finishOpen(App& app, int missingFiles) {
+bool fileIsMissing(const SampleRecord& entry) {
+    return !fileExists(joinPath(entry.folderPath, entry.fileName));
+}
+
+// What every Open ends with, a cancelled one too.
+void finishOpen(App& app, const OpenResult& result) {
     app.showEntryCount();
     app.status.setMessage("Database loaded");
-    if (missingFiles > 0) {
+    if (result.entriesLeftOut > 0) {
         saveDatabase(app);
         app.dialogs.showMessage("Some sound-files could not be found.\n"
                                 "The invalid references have been deleted from the database.");
     }
 }
 
-void startProgress(App& app, int high) {
-    app.status.setProgressRange(0, high);
-    app.status.setProgressStep(1);
-    app.status.setProgressPosition(0);
-}
-
-void writeOrReport(App& app) {
-    if (!writeCatalogueFile(app.currentCataloguePath, app.catalogue))
-        app.dialogs.showMessage("The database could not be saved:\n" + app.currentCataloguePath);
+void tellSaveResult(App& app, SaveStatus status, const std::string& path) {
+    if (status == SaveStatus::RefusedExtension)
+        app.dialogs.showExtensionError();
+    else if (status == SaveStatus::Failed)
+        app.dialogs.showMessage("The database could not be saved:\n" + path);
 }
 
 } // namespace
@@ -48,60 +48,78 @@ std::string upperCaseExtension(std::string_view path) {
     return extension;
 }
 
-void openDatabase(App& app) {
-    const std::optional<std::string> chosen = app.dialogs.chooseCatalogueToOpen();
-    if (!chosen) {
-        finishOpen(app, 0);
-        return;
-    }
-    if (!hasCatalogueExtension(*chosen)) {
+OpenResult openCatalogueFile(App& app, const std::string& path) {
+    OpenResult result;
+    if (!hasCatalogueExtension(path)) {
         app.currentCataloguePath.clear();
-        app.dialogs.showExtensionError();
-        finishOpen(app, 0);
-        return;
+        result.status = OpenStatus::RefusedExtension;
+        return result;
     }
     // The catalogue in memory goes only once the new one can be read.
     CatalogueFileReader reader;
-    if (!reader.open(*chosen)) {
-        app.dialogs.showMessage("The database could not be opened:\n" + *chosen);
-        return;
+    if (!reader.open(path)) {
+        result.status = OpenStatus::NotOpened;
+        return result;
     }
-    app.currentCataloguePath = *chosen;
+    app.currentCataloguePath = path;
     app.catalogue.removeAll();
     app.rows().removeAll();
 
     const std::int32_t expected = reader.readCountLine();
-    app.status.setMessage("Loading database...");
-    app.status.repaintMessage();
-    startProgress(app, expected);
-    int missingFiles = 0;
+    app.status.showMessageNow("Loading database...");
+    app.status.startProgress(expected);
     while (!reader.atEnd()) {
         SampleRecord entry = reader.readEntry();
-        if (app.settings.autoDeleteInvalid == 1 &&
-            !fileExists(joinPath(entry.folderPath, entry.fileName))) {
-            ++missingFiles;
+        if (app.settings.autoDeleteInvalid && fileIsMissing(entry)) {
+            ++result.entriesLeftOut;
         } else {
-            addRow(app, entry, KilobyteRounding::Truncated, "Fehler FindItem");
+            addRow(app, entry, KilobyteRounding::Truncated);
             app.catalogue.addTail(std::move(entry));
+            ++result.entriesLoaded;
         }
-        app.status.stepProgress();
+        app.status.advanceProgress();
     }
-    finishOpen(app, missingFiles);
+    return result;
+}
+
+void openDatabase(App& app) {
+    if (const std::optional<std::string> chosen =
+            app.dialogs.chooseCatalogueToOpen(catalogueFilter))
+        openDatabaseFrom(app, *chosen);
+    else
+        finishOpen(app, {});
+}
+
+void openDatabaseFrom(App& app, const std::string& path) {
+    const OpenResult result = openCatalogueFile(app, path);
+    switch (result.status) {
+    case OpenStatus::NotOpened:
+        app.dialogs.showMessage("The database could not be opened:\n" + path);
+        return;
+    case OpenStatus::RefusedExtension:
+        app.dialogs.showExtensionError();
+        break;
+    case OpenStatus::Opened:
+        break;
+    }
+    finishOpen(app, result);
+}
+
+SaveStatus saveCatalogueTo(App& app, const std::string& path) {
+    app.currentCataloguePath = path;
+    if (!hasCatalogueExtension(path)) {
+        app.currentCataloguePath.clear();
+        return SaveStatus::RefusedExtension;
+    }
+    if (app.catalogue.count() == 0)
+        return SaveStatus::NothingToSave;
+    return writeCatalogueFile(path, app.catalogue) ? SaveStatus::Saved : SaveStatus::Failed;
 }
 
 void saveDatabaseAs(App& app) {
-    const std::optional<std::string> chosen = app.dialogs.chooseCatalogueToSave();
-    if (!chosen)
-        return;
-    app.currentCataloguePath = *chosen;
-    if (!hasCatalogueExtension(*chosen)) {
-        app.currentCataloguePath.clear();
-        app.dialogs.showExtensionError();
-        return;
-    }
-    if (app.catalogue.count() == 0)
-        return;
-    writeOrReport(app);
+    if (const std::optional<std::string> chosen =
+            app.dialogs.chooseCatalogueToSave(catalogueFilter))
+        tellSaveResult(app, saveCatalogueTo(app, *chosen), *chosen);
 }
 
 void saveDatabase(App& app) {
@@ -110,23 +128,20 @@ void saveDatabase(App& app) {
         saveDatabaseAs(app);
         return;
     }
-    if (app.catalogue.count() == 0)
-        return;
-    writeOrReport(app);
+    const std::string path = app.currentCataloguePath;
+    tellSaveResult(app, saveCatalogueTo(app, path), path);
 }
 
 void newDatabase(App& app) {
-    app.status.setMessage("Freeing memory");
-    app.status.repaintMessage();
+    app.status.showMessageNow("Freeing memory");
     const std::int32_t entries = app.catalogue.count();
-    startProgress(app, entries);
-    if (entries == 0) {
-        app.status.setProgressRange(0, 1);
-        app.status.stepProgress();
-    }
+    // An empty catalogue shows a full bar.
+    app.status.startProgress(entries == 0 ? 1 : entries);
+    if (entries == 0)
+        app.status.advanceProgress();
     while (app.catalogue.count() > 0) {
         app.catalogue.removeHead();
-        app.status.stepProgress();
+        app.status.advanceProgress();
     }
     app.rows().removeFirst(entries);
     app.showEntryCount();

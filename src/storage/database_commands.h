@@ -7,14 +7,37 @@
 
 namespace kalvendo {
 
+// The catalogue files the file dialogs offer.
+inline const FileFilter catalogueFilter{"Sample-Database", {"*.kvd"}};
+
+enum class OpenStatus { Opened, NotOpened, RefusedExtension };
+struct OpenResult {
+    OpenStatus status = OpenStatus::Opened;
+    int entriesLoaded = 0;
+    // Entries whose files were missing, left out because autoDeleteInvalid is on.
+    int entriesLeftOut = 0;
+};
+
+// Replaces the catalogue and the rows by the entries of the file at path. A path
+// without the .kvd extension empties currentCataloguePath and changes nothing else;
+// a file that cannot be opened changes nothing at all.
+OpenResult openCatalogueFile(App& app, const std::string& path);
+
+enum class SaveStatus { Saved, NothingToSave, RefusedExtension, Failed };
+// Makes path the current catalogue file and writes the catalogue there; an empty
+// catalogue writes nothing. A path without the .kvd extension empties
+// currentCataloguePath and writes nothing.
+SaveStatus saveCatalogueTo(App& app, const std::string& path);
+
+// The menu commands: they ask, call the work above and tell the user.
 void openDatabase(App& app);
+// Everything Open database does once its dialog returned path.
+void openDatabaseFrom(App& app, const std::string& path);
 void saveDatabase(App& app);
 void saveDatabaseAs(App& app);
 void newDatabase(App& app);
 
 // The text after the last dot of the file name of path, upper-cased; empty without one.
 std::string upperCaseExtension(std::string_view path);
-
-inline constexpr std::string_view catalogueFilter = "Sample-Database (*.kvd) | *.kvd|";
 
 } // namespace kalvendo

@@ -30,7 +30,11 @@ class DialogUnits {
 };
 
 // The main window's font and the small dialogs' font.
-QFont mainWindowFont();
-QFont smallDialogFont();
+inline QFont mainWindowFont() {
+    return QFont(QStringLiteral("Courier New"), 8);
+}
+inline QFont smallDialogFont() {
+    return QFont(QStringLiteral("MS Sans Serif"), 8);
+}
 
 } // namespace kalvendo

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/app.h"
-#include "ui/dialogs.h"
 #include "ui/help_viewer.h"
+#include "ui/options_dialog.h"
 #include "ui/picture_button.h"
+#include "ui/qt_dialogs.h"
 #include "ui/qt_media_control.h"
 #include "ui/qt_status.h"
 #include "ui/row_model.h"
+#include "ui/template_dialogs.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 #include "ui/qt_media_control.h"
 
-#include <QFile>
+#include "ui/text_bytes.h"
+
 #include <QUrl>
 
 namespace kalvendo {
@@ -26,8 +27,7 @@ QtMediaControl::QtMediaControl(QObject* parent) : QObject(parent) {
 
 void QtMediaControl::setFileName(const std::string& path) {
     retries_ = 0;
-    load(QUrl::fromLocalFile(
-        QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())))));
+    load(QUrl::fromLocalFile(fromBytes(path)));
 }
 
 void QtMediaControl::load(const QUrl& source) {

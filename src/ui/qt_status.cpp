@@ -1,6 +1,6 @@
 #include "ui/qt_status.h"
 
-#include "ui/dialogs.h"
+#include "ui/text_bytes.h"
 
 #include <algorithm>
 
@@ -14,33 +14,33 @@ void QtStatus::setMessage(std::string_view text) {
     message_->setText(fromBytes(text));
 }
 
+void QtStatus::showMessageNow(std::string_view text) {
+    setMessage(text);
+    message_->repaint();
+}
+
 void QtStatus::setEntryCounter(std::string_view text) {
     counter_->setText(fromBytes(text));
 }
 
-void QtStatus::setProgressRange(int low, int high) {
-    // Any range is shown: one that is empty or reversed (a count line of 0 or
-    // below) shows an empty bar.
-    low_ = low;
-    high_ = high;
+void QtStatus::startProgress(std::int64_t total) {
+    // Any total is shown: one of 0 or below (a count line of 0 or a negative one)
+    // shows an empty bar.
+    total_ = total;
+    position_ = 0;
     progress_->setRange(0, barScale);
     show(false);
 }
 
-void QtStatus::setProgressPosition(int position) {
-    position_ = position;
-    show(false);
-}
-
-void QtStatus::stepProgress() {
-    position_ += step_;
+void QtStatus::advanceProgress() {
+    ++position_;
     show(true);
 }
 
 void QtStatus::show(bool repaintNow) {
-    const long long span = high_ - low_;
-    const long long done = std::clamp<long long>(position_ - low_, 0, std::max<long long>(span, 0));
-    const int permille = span > 0 ? static_cast<int>(done * barScale / span) : 0;
+    const std::int64_t done =
+        std::clamp<std::int64_t>(position_, 0, std::max<std::int64_t>(total_, 0));
+    const int permille = total_ > 0 ? static_cast<int>(done * barScale / total_) : 0;
     if (permille == drawnPermille_)
         return;
     drawnPermille_ = permille;

@@ -15,12 +15,10 @@ class QtStatus : public StatusFields {
     QtStatus(QLineEdit* message, QLineEdit* counter, QProgressBar* progress)
         : message_(message), counter_(counter), progress_(progress) {}
     void setMessage(std::string_view text) override;
-    void repaintMessage() override { message_->repaint(); }
+    void showMessageNow(std::string_view text) override;
     void setEntryCounter(std::string_view text) override;
-    void setProgressRange(int low, int high) override;
-    void setProgressStep(int step) override { step_ = step; }
-    void setProgressPosition(int position) override;
-    void stepProgress() override;
+    void startProgress(std::int64_t total) override;
+    void advanceProgress() override;
 
   private:
     void show(bool repaintNow);
@@ -28,7 +26,7 @@ class QtStatus : public StatusFields {
     QLineEdit* message_;
     QLineEdit* counter_;
     QProgressBar* progress_;
-    long long low_ = 0, high_ = 100, position_ = 100, step_ = 10;
+    std::int64_t total_ = 100, position_ = 100;
     int drawnPermille_ = -1;
 };
 

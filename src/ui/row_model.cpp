@@ -1,6 +1,6 @@
 #include "ui/row_model.h"
 
-#include <QFile>
+#include "ui/text_bytes.h"
 
 #include <algorithm>
 
@@ -32,9 +32,7 @@ int RowModel::columnCount(const QModelIndex& parent) const {
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.settledCount())
         return {};
-    const std::string text = cellText(rows_.settledAt(index.row()), index.column());
-    return QFile::decodeName(
-        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+    return fromBytes(cellText(rows_.settledAt(index.row()), index.column()));
 }
 
 QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const {

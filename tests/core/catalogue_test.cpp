@@ -12,8 +12,8 @@ using test::record;
 
 std::vector<std::string> order(const Catalogue& c) {
     std::vector<std::string> out;
-    for (auto pos = c.getHeadPosition(); pos;)
-        out.push_back(c.getNext(pos).fileName.str());
+    for (const SampleRecord& entry : c)
+        out.push_back(entry.fileName.str());
     return out;
 }
 

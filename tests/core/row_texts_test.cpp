@@ -78,7 +78,7 @@ TEST(RowTexts, CellsOfARecordInColumnOrder) {
                               "16",      "Stereo",   "44100", "warm pad",  "Orchestra Vol 2"};
     for (int column = 0; column < ColumnCount; ++column)
         EXPECT_EQ(cellText(row, column), expected[column]) << column;
-    settings.sizeInKilobytes = 0;
+    settings.sizeInKilobytes = false;
     EXPECT_EQ(cellText(makeRow(r, settings, KilobyteRounding::PlusOne), SizeColumn), "1764044");
 }
 

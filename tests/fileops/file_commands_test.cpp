@@ -32,7 +32,7 @@ struct FilesFixture : Fixture {
                   const std::string& medium = "HDD") {
         const SampleRecord r = record(name, folder, medium);
         app.catalogue.addTail(r);
-        addRow(app, r, KilobyteRounding::Truncated, "Fehler FindItem");
+        addRow(app, r, KilobyteRounding::Truncated);
     }
     void selectNamed(const std::string& name, const std::string& folder = "") {
         for (int i = 0; i < app.rows().count(); ++i) {
@@ -66,6 +66,27 @@ TEST(CopyFiles, CopiesEverySelectedRowBottomFirstAndOverwrites) {
     EXPECT_TRUE(std::filesystem::exists(out + "/c.wav"));
     EXPECT_EQ(readAll(out + "/c.wav"), "");
     EXPECT_FALSE(std::filesystem::exists(out + "/d.wav"));
+}
+
+TEST(FileWork, OneOutcomePerRowLastRowFirstAndNoMessages) {
+    FilesFixture f;
+    f.addFile("src/a.wav", "a");
+    f.addEntry("gone.wav", f.dir.file("src"));
+    f.addFile("src/z.wav", "z");
+    const std::string out = f.dir.mkdir("out");
+    EXPECT_EQ(copyRowFiles(f.app, {0, 1, 2}, out),
+              (std::vector<CopyOutcome>{CopyOutcome::Copied, CopyOutcome::SourceUnreadable,
+                                        CopyOutcome::Copied}));
+    f.app.rows().add(
+        makeRow(record("orphan.wav", "/nowhere"), f.app.settings, KilobyteRounding::Truncated));
+    // Rows now: a.wav, gone.wav, orphan.wav (no entry), z.wav.
+    EXPECT_EQ(deleteRowFiles(f.app, {0, 1, 2, 3}),
+              (std::vector<DeleteOutcome>{DeleteOutcome::Deleted, DeleteOutcome::RowWithoutEntry,
+                                          DeleteOutcome::NotDeleted, DeleteOutcome::Deleted}));
+    EXPECT_EQ(f.names(), std::vector<std::string>{"gone.wav"});
+    EXPECT_EQ(deleteRowReferences(f.app, {0}), 1);
+    EXPECT_EQ(f.app.catalogue.count(), 0);
+    EXPECT_TRUE(f.dialogs.messages.empty());
 }
 
 TEST(CopyFiles, ReportsEachFailedRowAndGoesOn) {
@@ -178,8 +199,8 @@ TEST(DeleteReferences, RemovesTheSelectedRowsAndTheirEntriesOnly) {
     EXPECT_EQ(f.status.entryCounter, "8");
     EXPECT_TRUE(std::filesystem::exists(f.dir.file("f2.wav")));
     std::vector<std::string> media;
-    for (auto pos = f.app.catalogue.getHeadPosition(); pos;)
-        media.push_back(f.app.catalogue.getNext(pos).medium.str());
+    for (const SampleRecord& entry : f.app.catalogue)
+        media.push_back(entry.medium.str());
     EXPECT_EQ(std::count(media.begin(), media.end(), "CD One"), 1);
     EXPECT_EQ(std::count(media.begin(), media.end(), "CD Two"), 0);
 

@@ -21,7 +21,7 @@ struct PlayFixture : test::Fixture {
             dir.write(names[i], "x");
             const SampleRecord r = record(names[i], dir.path(), media[i]);
             app.catalogue.addTail(r);
-            addRow(app, r, KilobyteRounding::Truncated, "Fehler FindItem");
+            addRow(app, r, KilobyteRounding::Truncated);
         }
         this->media.onSetFileName = [this] {
             if (this->media.playing) {

@@ -27,8 +27,8 @@ struct ScanFixture : Fixture {
     }
     std::vector<std::string> folders() {
         std::vector<std::string> out;
-        for (auto pos = app.catalogue.getHeadPosition(); pos;)
-            out.push_back(app.catalogue.getNext(pos).folderPath.str());
+        for (const SampleRecord& entry : app.catalogue)
+            out.push_back(entry.folderPath.str());
         return out;
     }
     std::string cell(const std::string& name, int column) {
@@ -111,8 +111,8 @@ TEST(ScanHardDisk, OptionsAndOddFolders) {
     ScanFixture f;
     f.dir.write("r/a.wav", f.wav);
     f.dir.write("r/sub/b.wav", f.wav);
-    f.app.settings.scanSubdirectories = 0;
-    f.app.settings.sizeInKilobytes = 0;
+    f.app.settings.scanSubdirectories = false;
+    f.app.settings.sizeInKilobytes = false;
     f.pick(f.dir.file("r"));
     scanHardDisk(f.app);
     EXPECT_EQ(f.names(), std::vector<std::string>{"a.wav"});
@@ -150,8 +150,8 @@ TEST(ScanHardDisk, AFolderGoneBeforeItIsSearchedIsSkipped) {
     // The first folder's message comes before its subfolders are searched.
     struct Remover : test::RecordingStatus {
         std::string doomed;
-        void repaintMessage() override {
-            RecordingStatus::repaintMessage();
+        void showMessageNow(std::string_view text) override {
+            RecordingStatus::showMessageNow(text);
             if (!doomed.empty())
                 std::filesystem::remove_all(doomed);
             doomed.clear();
@@ -170,7 +170,25 @@ TEST(ScanHardDisk, TheRootFolderHasTheEmptyFolderText) {
     EXPECT_EQ(joinPath(folderOfChosenPath({"/kick.wav", "kick.wav"}), "kick.wav"), "/kick.wav");
 }
 
-TEST(ScanCd, TitleAsTypedAndSwappedMessages) {
+TEST(ScanTree, ScansTheGivenFolderAndCountsWhatItAdded) {
+    ScanFixture f;
+    f.dir.write("t/a.wav", f.wav);
+    f.dir.write("t/sub/b.aif", test::aiffFile(1, 1000, 16, 44100));
+    const std::string root = f.dir.file("t");
+    ScanResult result = scanTree(f.app, root, "Vol 9");
+    EXPECT_EQ(result.foldersSearched, 2);
+    EXPECT_EQ(result.entriesAdded, 2);
+    EXPECT_EQ(f.cell("b.aif", MediumColumn), "Vol 9");
+    EXPECT_EQ(f.folders(), (std::vector<std::string>{root + "/sub", root}));
+    result = scanTree(f.app, root, "Vol 9");
+    EXPECT_EQ(result.entriesAdded, 0);
+    // Asking and telling belong to the commands.
+    EXPECT_EQ(f.dialogs.scanPickerShown, 0);
+    EXPECT_EQ(f.status.counterWrites, 0);
+    EXPECT_EQ(f.status.message, "Scanning " + root + "/sub");
+}
+
+TEST(ScanCd, TheTitleAsTypedBecomesTheMedium) {
     ScanFixture f;
     f.dir.write("cd/a.wav", f.wav);
     f.pick(f.dir.file("cd"));

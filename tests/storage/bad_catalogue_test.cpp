@@ -1,4 +1,5 @@
-#include "storage/catalogue_file.h"
+#include "storage/catalogue_reader.h"
+#include "storage/catalogue_writer.h"
 #include "storage/database_commands.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"

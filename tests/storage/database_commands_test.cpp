@@ -1,4 +1,5 @@
-#include "storage/catalogue_file.h"
+#include "storage/catalogue_reader.h"
+#include "storage/catalogue_writer.h"
 #include "storage/database_commands.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -82,7 +83,7 @@ TEST(OpenDatabase, CancelRefusedExtensionAndUnreadableFileKeepTheCatalogue) {
 
 TEST(OpenDatabase, AutoDeleteDropsMissingFilesAndRewritesTheFile) {
     OpenFixture f;
-    f.app.settings.autoDeleteInvalid = 1;
+    f.app.settings.autoDeleteInvalid = true;
     const std::string folder = f.dir.mkdir("sounds");
     std::string content = "10\r\n";
     for (int i = 0; i < 10; ++i) {
@@ -111,10 +112,53 @@ TEST(OpenDatabase, AutoDeleteDropsMissingFilesAndRewritesTheFile) {
     EXPECT_EQ(readAll(allMissing), "1\r\n" + entryLine("no.wav", "/nowhere"));
     EXPECT_EQ(f.dialogs.messages.size(), 2u);
 
-    f.app.settings.autoDeleteInvalid = 0;
+    f.app.settings.autoDeleteInvalid = false;
     f.openFile(allMissing);
     EXPECT_EQ(f.app.catalogue.count(), 1);
     EXPECT_EQ(f.dialogs.messages.size(), 2u);
+}
+
+TEST(OpenCatalogueFile, ReportsWhatHappenedAndNeitherAsksNorTells) {
+    OpenFixture f;
+    f.app.settings.autoDeleteInvalid = true;
+    const std::string folder = f.dir.mkdir("sounds");
+    f.dir.write("sounds/here.wav", "x");
+    const std::string two = f.dir.write("two.kvd", "2\r\n" + entryLine("here.wav", folder) +
+                                                       entryLine("gone.wav", folder));
+    struct Case {
+        std::string path;
+        OpenStatus status;
+        int loaded, leftOut;
+    } cases[] = {{two, OpenStatus::Opened, 1, 1},
+                 {f.dir.write("two.txt", readAll(two)), OpenStatus::RefusedExtension, 0, 0},
+                 {f.dir.file("none.kvd"), OpenStatus::NotOpened, 0, 0},
+                 {f.dir.mkdir("folder.kvd"), OpenStatus::NotOpened, 0, 0}};
+    for (const Case& c : cases) {
+        const OpenResult result = openCatalogueFile(f.app, c.path);
+        EXPECT_EQ(result.status, c.status) << c.path;
+        EXPECT_EQ(result.entriesLoaded, c.loaded) << c.path;
+        EXPECT_EQ(result.entriesLeftOut, c.leftOut) << c.path;
+    }
+    EXPECT_EQ(f.catalogueNames(), std::vector<std::string>{"here.wav"});
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(f.dialogs.extensionErrors, 0);
+    EXPECT_EQ(readAll(two).substr(0, 3), "2\r\n"); // the work does not save
+}
+
+TEST(SaveCatalogueTo, ReportsWhatHappenedAndNeitherAsksNorTells) {
+    Fixture f;
+    TempDir dir;
+    EXPECT_EQ(saveCatalogueTo(f.app, dir.file("empty.kvd")), SaveStatus::NothingToSave);
+    EXPECT_EQ(f.app.currentCataloguePath, dir.file("empty.kvd"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("empty.kvd")));
+    f.app.catalogue.addTail(record("a.wav"));
+    EXPECT_EQ(saveCatalogueTo(f.app, dir.file("a.txt")), SaveStatus::RefusedExtension);
+    EXPECT_EQ(f.app.currentCataloguePath, "");
+    EXPECT_EQ(saveCatalogueTo(f.app, dir.file("no/such/folder.kvd")), SaveStatus::Failed);
+    EXPECT_EQ(saveCatalogueTo(f.app, dir.file("a.kvd")), SaveStatus::Saved);
+    EXPECT_EQ(readAll(dir.file("a.kvd")).substr(0, 3), "1\r\n");
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(f.dialogs.saveShown + f.dialogs.extensionErrors, 0);
 }
 
 TEST(SaveDatabase, SaveAsThenSaveRewritesTheSameFile) {

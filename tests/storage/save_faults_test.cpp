@@ -1,4 +1,5 @@
-#include "storage/catalogue_file.h"
+#include "storage/catalogue_reader.h"
+#include "storage/catalogue_writer.h"
 #include "storage/database_commands.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -58,8 +59,8 @@ TEST(SaveFaults, AFileSystemThatFillsUpLeavesTheOldFileAndNoTemporary) {
     TempDir dir;
     const std::string path = dir.write("c.kvd", "old catalogue\r\n");
     test::Fixture f;
-    for (auto pos = bigCatalogue(20000).getHeadPosition(); pos;)
-        f.app.catalogue.addTail(bigCatalogue(20000).getNext(pos));
+    for (const SampleRecord& entry : bigCatalogue(20000))
+        f.app.catalogue.addTail(entry);
     f.app.currentCataloguePath = path;
     struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);

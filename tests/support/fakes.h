@@ -15,31 +15,32 @@ namespace kalvendo::test {
 class RecordingStatus : public StatusFields {
   public:
     void setMessage(std::string_view text) override { message = std::string(text); }
-    void repaintMessage() override { repainted.push_back(message); }
+    void showMessageNow(std::string_view text) override {
+        message = std::string(text);
+        repainted.push_back(message);
+    }
     void setEntryCounter(std::string_view text) override {
         entryCounter = std::string(text);
         ++counterWrites;
     }
-    void setProgressRange(int low, int high) override {
-        progressLow = low;
-        progressHigh = high;
+    void startProgress(std::int64_t total) override {
+        progressHigh = total;
+        progressPosition = 0;
     }
-    void setProgressStep(int step) override { progressStep = step; }
-    void setProgressPosition(int position) override { progressPosition = position; }
-    void stepProgress() override { progressPosition += progressStep; }
+    void advanceProgress() override { ++progressPosition; }
 
     std::string message;
     std::vector<std::string> repainted;
     std::string entryCounter;
     int counterWrites = 0;
-    int progressLow = 0, progressHigh = 100, progressStep = 10, progressPosition = 100;
+    std::int64_t progressHigh = 100, progressPosition = 100;
 };
 
 // Dialogs answered from a script that the test sets up; every message is kept.
 class ScriptedDialogs : public Dialogs {
   public:
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
-    std::optional<ChosenPath> chooseScanFolder() override {
+    std::optional<ChosenPath> chooseScanFolder(const FileFilter&) override {
         ++scanPickerShown;
         return scanFolder;
     }
@@ -47,16 +48,18 @@ class ScriptedDialogs : public Dialogs {
         ++cdTitleShown;
         return cdTitle;
     }
-    std::optional<std::string> chooseCatalogueToOpen() override {
+    std::optional<std::string> chooseCatalogueToOpen(const FileFilter&) override {
         ++openShown;
         return take(toOpen);
     }
-    std::optional<std::string> chooseCatalogueToSave() override {
+    std::optional<std::string> chooseCatalogueToSave(const FileFilter&) override {
         ++saveShown;
         return take(toSave);
     }
     void showExtensionError() override { ++extensionErrors; }
-    std::optional<ChosenPath> chooseCopyDestination() override { return copyDestination; }
+    std::optional<ChosenPath> chooseCopyDestination(const FileFilter&) override {
+        return copyDestination;
+    }
     std::string askDescription(std::string_view current) override {
         descriptionsAsked.emplace_back(current);
         return take(descriptionAnswers).value_or(std::string(current));
@@ -127,8 +130,8 @@ struct Fixture {
     }
     std::vector<std::string> catalogueNames() {
         std::vector<std::string> out;
-        for (auto pos = app.catalogue.getHeadPosition(); pos;)
-            out.push_back(app.catalogue.getNext(pos).fileName.str());
+        for (const SampleRecord& entry : app.catalogue)
+            out.push_back(entry.fileName.str());
         return out;
     }
 };

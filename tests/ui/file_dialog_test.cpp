@@ -1,5 +1,7 @@
+#include "app/app.h"
+#include "storage/database_commands.h"
 #include "support/temp_dir.h"
-#include "ui/dialogs.h"
+#include "ui/file_dialogs.h"
 #include "ui/main_app.h"
 
 #include <QTest>
@@ -15,25 +17,25 @@ class FileDialogTest : public QObject {
     void initTestCase() { MainApp::installFontSubstitutions(); }
 
     void fileDialogsAreDressedAsPickers() {
-        auto scan = makeScanDialog(nullptr);
+        auto scan = makeScanDialog(nullptr, soundFilesFilter);
         QCOMPARE(scan->windowTitle(), QStringLiteral("Scanning"));
         QCOMPARE(scan->labelText(QFileDialog::Accept), QStringLiteral("Scan..."));
         QCOMPARE(scan->fileMode(), QFileDialog::AnyFile);
         QCOMPARE(scan->nameFilters(), QStringList{"sound-files (*)"});
-        auto copy = makeCopyDestinationDialog(nullptr);
+        auto copy = makeCopyDestinationDialog(nullptr, soundFilesFilter);
         QCOMPARE(copy->windowTitle(), QStringLiteral("Please choose destination"));
         QCOMPARE(copy->labelText(QFileDialog::Accept), QStringLiteral("Copy"));
-        auto open = makeOpenCatalogueDialog(nullptr);
+        auto open = makeOpenCatalogueDialog(nullptr, catalogueFilter);
         QCOMPARE(open->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(open->nameFilters(), QStringList{"Sample-Database (*.kvd)"});
-        auto save = makeSaveCatalogueDialog(nullptr);
+        auto save = makeSaveCatalogueDialog(nullptr, catalogueFilter);
         QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(!save->testOption(QFileDialog::DontConfirmOverwrite));
 
         // The proposed name stands for the folder, every time the picker opens.
         test::TempDir dir;
         for (int round = 0; round < 2; ++round) {
-            auto picker = makeScanDialog(nullptr);
+            auto picker = makeScanDialog(nullptr, soundFilesFilter);
             picker->setDirectory(QString::fromStdString(dir.path()));
             QTimer::singleShot(0, picker.get(),
                                [p = picker.get()] { QMetaObject::invokeMethod(p, "accept"); });

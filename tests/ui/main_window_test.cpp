@@ -1,10 +1,12 @@
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "ui/dialog_units.h"
-#include "ui/dialogs.h"
 #include "ui/main_app.h"
 #include "ui/main_dialog.h"
+#include "ui/options_dialog.h"
 #include "ui/pictures.h"
+#include "ui/qt_dialogs.h"
+#include "ui/template_dialogs.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -45,10 +47,10 @@ class MainWindowTest : public QObject {
         QCOMPARE(w->messageField->text(), QString());
         QCOMPARE(w->progressBar->value(), w->progressBar->maximum());
         const Settings& s = w->app().settings;
-        QCOMPARE(s.scanSubdirectories, 1);
-        QCOMPARE(s.sizeInBytes, 0);
-        QCOMPARE(s.sizeInKilobytes, 1);
-        QCOMPARE(s.autoDeleteInvalid, 0);
+        QCOMPARE(s.scanSubdirectories, true);
+        QCOMPARE(s.sizeInBytes, false);
+        QCOMPARE(s.sizeInKilobytes, true);
+        QCOMPARE(s.autoDeleteInvalid, false);
         QCOMPARE(w->windowTitle(), QStringLiteral("Kalvendo 1.0"));
         QVERIFY(w->sampleList->horizontalHeader()->sectionsClickable() == false);
         QCOMPARE(w->sampleList->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -158,8 +160,8 @@ class MainWindowTest : public QObject {
         QVERIFY(!o->byteBox->isChecked() && !o->autoDelete->isChecked());
         o->byteBox->click();
         o->reject();
-        QCOMPARE(s.sizeInBytes, 1);
-        QCOMPARE(s.sizeInKilobytes, 0);
+        QCOMPARE(s.sizeInBytes, true);
+        QCOMPARE(s.sizeInKilobytes, false);
         o->showBoxesFromSettings();
         QVERIFY(o->byteBox->isChecked() && !o->kiloByteBox->isChecked());
         o->byteBox->click();
@@ -168,17 +170,17 @@ class MainWindowTest : public QObject {
         o->kiloByteBox->click();
         QVERIFY(o->kiloByteBox->isChecked() && !o->byteBox->isChecked());
         o->scanSubdirectories->click();
-        QCOMPARE(s.scanSubdirectories, 0);
+        QCOMPARE(s.scanSubdirectories, false);
         o->scanSubdirectories->click();
         o->reject();
-        QCOMPARE(s.scanSubdirectories, 1);
+        QCOMPARE(s.scanSubdirectories, true);
         o->autoDelete->click();
         o->autoDelete->click();
         o->accept();
-        QCOMPARE(s.autoDeleteInvalid, 0);
+        QCOMPARE(s.autoDeleteInvalid, false);
         o->autoDelete->click();
         o->accept();
-        QCOMPARE(s.autoDeleteInvalid, 1);
+        QCOMPARE(s.autoDeleteInvalid, true);
         QCOMPARE(o->windowTitle(), QStringLiteral("Options"));
         QCOMPARE(o->autoDelete->accessibleName(),
                  QStringLiteral("Automatically delete invalid references"));
@@ -195,7 +197,7 @@ class MainWindowTest : public QObject {
             r.channels = 2;
             r.durationMs = 1005;
             app.catalogue.addTail(r);
-            addRow(app, r, KilobyteRounding::Truncated, "Fehler FindItem");
+            addRow(app, r, KilobyteRounding::Truncated);
             app.rows().settle();
         };
         add("b.wav", "/one", 5000);
@@ -214,7 +216,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(cell(1, ChannelsColumn), QStringLiteral("Stereo"));
         QCOMPARE(cell(1, MediumColumn), QStringLiteral("HDD"));
         // Rows already shown keep their size text when the unit changes.
-        app.settings.sizeInKilobytes = 0;
+        app.settings.sizeInKilobytes = false;
         add("d.wav", "/one", 5000);
         QCOMPARE(cell(0, SizeColumn), QStringLiteral("1k"));
         QCOMPARE(cell(4, SizeColumn), QStringLiteral("5000"));
@@ -230,11 +232,9 @@ class MainWindowTest : public QObject {
         } cases[] = {{2147483647, 3, 0}, {-5, 3, 0},  {0, 1, 0},
                      {3, 5, 1000},       {5, 3, 600}, {1, 1, 1000}};
         for (const auto& c : cases) {
-            status.setProgressRange(0, c.high);
-            status.setProgressStep(1);
-            status.setProgressPosition(0);
+            status.startProgress(c.high);
             for (int i = 0; i < c.steps; ++i)
-                status.stepProgress();
+                status.advanceProgress();
             QCOMPARE(w->progressBar->value() * 1000 / w->progressBar->maximum(), c.expected);
         }
     }

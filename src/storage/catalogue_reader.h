@@ -1,26 +1,15 @@
 #pragma once
 
-#include "core/catalogue.h"
+#include "core/sample_record.h"
 #include "platform/file_system.h"
+#include "storage/catalogue_fields.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kalvendo {
-
-// Writes the catalogue, head to tail, as a count line and one line of eleven
-// comma-separated fields per entry with a non-empty fileName, each line ended by
-// CR LF. When some text holds a comma where the format cannot carry one, a line
-// break, or a leading blank in a fileName, the count line is followed by
-// " escaped" and every text is written with "%", ",", CR and LF as %25, %2C, %0D
-// and %0A. The file is written beside the target and moved over it only once it
-// is complete and on disk. False when the file could not be written; the old
-// file is then as it was.
-bool writeCatalogueFile(const std::string& path, const Catalogue& catalogue);
-
-// Whether the catalogue needs the escaped form to come back as written.
-bool catalogueNeedsEscaping(const Catalogue& catalogue);
 
 // Reads a catalogue file as it was written: a count line, then entries until the
 // end of the file. Malformed content never stops it; missing fields read as empty
@@ -40,12 +29,13 @@ class CatalogueFileReader {
     bool fillMore();
     // Reads an entry whose whole line is in the buffer and has ten commas.
     bool readLineEntry(SampleRecord& record);
-    // Copies up to the delimiter (not consumed) or the end of the file into field_.
-    void readField(char delimiter);
+    void setFields(SampleRecord& record,
+                   const std::array<std::string_view, catalogueFieldCount>& fields);
+    // Copies up to the delimiter (not consumed) or the end of the file into field.
+    void readField(char delimiter, std::string& field);
     void consumeOne();
     void skipWhiteSpace();
-    std::int32_t integerField();
-    SharedText textField(std::string_view text, SharedText* reuse = nullptr);
+    SharedText textField(std::string_view text, SharedText* reuse);
 
     RawFile file_;
     std::vector<char> buffer_;
@@ -54,11 +44,9 @@ class CatalogueFileReader {
     bool fileEnded_ = false;
     bool atEnd_ = false;
     bool escaped_ = false;
-    std::string field_;
+    std::array<std::string, catalogueFieldCount> fieldTexts_;
     std::string decoded_;
-    SharedText lastFolder_;
-    SharedText lastMedium_;
-    SharedText lastDate_;
+    std::array<SharedText, catalogueFieldCount> lastShared_;
 };
 
 // Saturating decimal conversion: leading white space, an optional sign, digits;

@@ -1,0 +1,257 @@
+#include "storage/catalogue_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kalvendo {
+
+namespace {
+
+// The positions of the first ten commas in [begin, end); false when there are fewer.
+bool findTenCommas(const char* begin, const char* end, const char* commas[10]) {
+    int found = 0;
+    const char* at = begin;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; at + 16 <= end && found < 10; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, comma)));
+        while (mask != 0 && found < 10) {
+            commas[found++] = at + __builtin_ctz(mask);
+            mask &= mask - 1;
+        }
+    }
+    if (found == 10)
+        return true;
+#endif
+    for (; at < end && found < 10; ++at)
+        if (*at == ',')
+            commas[found++] = at;
+    return found == 10;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::int32_t parseIntegerField(std::string_view text, std::size_t* end) {
+    // The common case first: nothing but up to nine digits.
+    if (end == nullptr && !text.empty() && text.size() <= 9) {
+        std::int64_t value = 0;
+        bool digitsOnly = true;
+        for (char c : text) {
+            digitsOnly = digitsOnly && c >= '0' && c <= '9';
+            value = value * 10 + (c - '0');
+        }
+        if (digitsOnly)
+            return static_cast<std::int32_t>(value);
+    }
+    std::size_t i = 0;
+    while (i < text.size() && isCatalogueWhiteSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::int64_t value = 0;
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = std::min(value * 10 + (text[i] - '0'), limit);
+        ++i;
+    }
+    if (end != nullptr)
+        *end = i;
+    if (negative)
+        return static_cast<std::int32_t>(-value);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(value, limit - 1));
+}
+
+bool CatalogueFileReader::open(const std::string& path) {
+    file_ = RawFile::openForReading(path);
+    if (!file_.isOpen() || file_.isDirectory()) {
+        file_.close();
+        return false;
+    }
+    buffer_.resize(1 << 20);
+    return true;
+}
+
+bool CatalogueFileReader::fill() {
+    if (fileEnded_)
+        return false;
+    const long long got = file_.read(buffer_.data(), buffer_.size());
+    pos_ = 0;
+    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (end_ == 0)
+        fileEnded_ = true;
+    return end_ > 0;
+}
+
+void CatalogueFileReader::readField(char delimiter, std::string& field) {
+    field.clear();
+    bool found = false;
+    while (!found) {
+        if (pos_ == end_ && !fill()) {
+            atEnd_ = true;
+            break;
+        }
+        const char* start = buffer_.data() + pos_;
+        const auto* hit = static_cast<const char*>(std::memchr(start, delimiter, end_ - pos_));
+        const std::size_t length =
+            hit != nullptr ? static_cast<std::size_t>(hit - start) : end_ - pos_;
+        field.append(start, length);
+        pos_ += length;
+        found = hit != nullptr;
+    }
+    // Text mode: a CR directly before a LF is part of the line feed.
+    if (field.find('\r') == std::string::npos)
+        return;
+    if (found && delimiter == '\n' && field.back() == '\r')
+        field.pop_back();
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < field.size(); ++in) {
+        if (field[in] == '\r' && in + 1 < field.size() && field[in + 1] == '\n')
+            continue;
+        field[out++] = field[in];
+    }
+    field.resize(out);
+}
+
+void CatalogueFileReader::consumeOne() {
+    if (pos_ == end_ && !fill()) {
+        atEnd_ = true;
+        return;
+    }
+    ++pos_;
+}
+
+void CatalogueFileReader::skipWhiteSpace() {
+    for (;;) {
+        if (pos_ == end_ && !fill()) {
+            atEnd_ = true;
+            return;
+        }
+        if (!isCatalogueWhiteSpace(buffer_[pos_]))
+            return;
+        ++pos_;
+    }
+}
+
+std::int32_t CatalogueFileReader::readCountLine() {
+    std::string& field = fieldTexts_[0];
+    readField('\n', field);
+    skipWhiteSpace();
+    std::size_t end = 0;
+    const std::int32_t count = parseIntegerField(field, &end);
+    escaped_ = end > 0 && std::string_view(field).substr(end) == escapedMarker;
+    return count;
+}
+
+SharedText CatalogueFileReader::textField(std::string_view text, SharedText* reuse) {
+    if (escaped_ && text.find('%') != std::string_view::npos) {
+        decoded_.clear();
+        for (std::size_t in = 0; in < text.size(); ++in) {
+            if (text[in] == '%' && in + 2 < text.size() && hexValue(text[in + 1]) >= 0 &&
+                hexValue(text[in + 2]) >= 0) {
+                decoded_.push_back(
+                    static_cast<char>(hexValue(text[in + 1]) * 16 + hexValue(text[in + 2])));
+                in += 2;
+            } else {
+                decoded_.push_back(text[in]);
+            }
+        }
+        text = decoded_;
+    }
+    if (reuse == nullptr)
+        return SharedText(text);
+    if (reuse->view() != text)
+        *reuse = SharedText(text);
+    return *reuse;
+}
+
+void CatalogueFileReader::setFields(
+    SampleRecord& r, const std::array<std::string_view, catalogueFieldCount>& fields) {
+    for (std::size_t i = 0; i < catalogueFieldCount; ++i) {
+        const CatalogueField& field = catalogueFields[i];
+        if (field.text != nullptr)
+            r.*field.text = textField(fields[i], field.shared ? &lastShared_[i] : nullptr);
+        else
+            r.*field.number = parseIntegerField(fields[i]);
+    }
+}
+
+bool CatalogueFileReader::fillMore() {
+    if (fileEnded_)
+        return false;
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    if (end_ == buffer_.size())
+        return false;
+    const long long got = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got <= 0) {
+        fileEnded_ = true;
+        return false;
+    }
+    end_ += static_cast<std::size_t>(got);
+    return true;
+}
+
+bool CatalogueFileReader::readLineEntry(SampleRecord& r) {
+    const char* newline = nullptr;
+    for (;;) {
+        newline = static_cast<const char*>(std::memchr(buffer_.data() + pos_, '\n', end_ - pos_));
+        if (newline != nullptr || !fillMore())
+            break;
+    }
+    if (newline == nullptr)
+        return false;
+    const char* begin = buffer_.data() + pos_;
+    const char* end = newline > begin && newline[-1] == '\r' ? newline - 1 : newline;
+    const char* commas[10];
+    if (!findTenCommas(begin, end, commas))
+        return false; // fewer than ten commas: the fields run on into the next line
+    std::array<std::string_view, catalogueFieldCount> fields;
+    const char* at = begin;
+    for (int i = 0; i < 10; ++i) {
+        fields[i] = std::string_view(at, static_cast<std::size_t>(commas[i] - at));
+        at = commas[i] + 1;
+    }
+    fields[10] = std::string_view(at, static_cast<std::size_t>(end - at));
+    setFields(r, fields);
+    pos_ = static_cast<std::size_t>(newline - buffer_.data()) + 1;
+    skipWhiteSpace();
+    return true;
+}
+
+SampleRecord CatalogueFileReader::readEntry() {
+    SampleRecord r;
+    if (readLineEntry(r))
+        return r;
+    // Fields one by one: the first ten end at a comma, the last at the line feed,
+    // wherever they are.
+    std::array<std::string_view, catalogueFieldCount> fields;
+    for (std::size_t i = 0; i + 1 < catalogueFieldCount; ++i) {
+        readField(',', fieldTexts_[i]);
+        consumeOne();
+        fields[i] = fieldTexts_[i];
+    }
+    readField('\n', fieldTexts_.back());
+    fields.back() = fieldTexts_.back();
+    setFields(r, fields);
+    skipWhiteSpace();
+    return r;
+}
+
+} // namespace kalvendo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/interfaces.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+#include <memory>
+
+namespace kalvendo {
+
+// Qt's name filter for each entry: "description (pattern pattern ...)".
+QStringList qtNameFilters(const FileFilter& filter);
+
+// The file dialogs, made afresh for every use.
+std::unique_ptr<QFileDialog> makeScanDialog(QWidget* parent, const FileFilter& filter);
+std::unique_ptr<QFileDialog> makeCopyDestinationDialog(QWidget* parent, const FileFilter& filter);
+std::unique_ptr<QFileDialog> makeOpenCatalogueDialog(QWidget* parent, const FileFilter& filter);
+std::unique_ptr<QFileDialog> makeSaveCatalogueDialog(QWidget* parent, const FileFilter& filter);
+
+// The path the user confirmed and its last component; nothing when cancelled.
+std::optional<ChosenPath> runPicker(QFileDialog& dialog);
+std::optional<std::string> runFileDialog(QFileDialog& dialog);
+
+} // namespace kalvendo

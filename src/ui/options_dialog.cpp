@@ -1,0 +1,76 @@
+#include "ui/options_dialog.h"
+
+#include <QFrame>
+
+namespace kalvendo {
+
+OptionsDialog::OptionsDialog(QWidget* parent, Settings& settings)
+    : TemplateDialog(parent, QStringLiteral("Options"), 120, 129), settings_(settings) {
+    addButton(QStringLiteral("OK"), 4, 111, true, true);
+    addButton(QStringLiteral("Cancel"), 66, 111, false, false);
+    auto box = [this](const QString& text, const char* name, QRect where) {
+        auto* check = new QCheckBox(text, this);
+        check->setObjectName(QLatin1String(name));
+        check->setGeometry(where);
+        return check;
+    };
+    scanSubdirectories =
+        box(QStringLiteral("Scan subdirectories"), "scanSubdirectories", units(8, 20, 100, 10));
+    addLabel(QStringLiteral("Scan..."), units(8, 8, 32, 10));
+    for (QRect frame : {units(4, 4, 112, 30), units(4, 36, 112, 40)}) {
+        auto* f = new QFrame(this);
+        f->setFrameShape(QFrame::Box);
+        f->setGeometry(frame);
+        f->lower();
+    }
+    addLabel(QStringLiteral("Size in..."), units(8, 40, 42, 10));
+    byteBox = box(QStringLiteral("Byte"), "byte", units(8, 52, 100, 10));
+    kiloByteBox = box(QStringLiteral("KiloByte"), "kiloByte", units(8, 62, 98, 10));
+    // A multi-line check box: its text wraps where the box ends.
+    autoDelete = box(QStringLiteral("Automatically delete invalid\nreferences"),
+                     "autoDeleteInvalid", units(10, 81, 106, 26));
+    autoDelete->setAccessibleName(QStringLiteral("Automatically delete invalid references"));
+
+    connect(kiloByteBox, &QCheckBox::clicked, this, [this] {
+        settings_.sizeInKilobytes = true;
+        kiloByteBox->setChecked(true);
+        settings_.sizeInBytes = false;
+        byteBox->setChecked(false);
+    });
+    connect(byteBox, &QCheckBox::clicked, this, [this] {
+        settings_.sizeInKilobytes = false;
+        kiloByteBox->setChecked(false);
+        settings_.sizeInBytes = true;
+        byteBox->setChecked(true);
+    });
+    connect(scanSubdirectories, &QCheckBox::clicked, this, [this] {
+        settings_.scanSubdirectories = !settings_.scanSubdirectories;
+        scanSubdirectories->setChecked(settings_.scanSubdirectories);
+    });
+    connect(autoDelete, &QCheckBox::clicked, this, [this] {
+        settings_.autoDeleteInvalid = !settings_.autoDeleteInvalid;
+        autoDelete->setChecked(settings_.autoDeleteInvalid);
+    });
+}
+
+void OptionsDialog::showBoxesFromSettings() {
+    scanSubdirectories->setChecked(settings_.scanSubdirectories);
+    byteBox->setChecked(settings_.sizeInBytes);
+    kiloByteBox->setChecked(settings_.sizeInKilobytes);
+    autoDelete->setChecked(settings_.autoDeleteInvalid);
+}
+
+void OptionsDialog::openModal() {
+    showBoxesFromSettings();
+    exec();
+}
+
+void OptionsDialog::accept() {
+    settings_.scanSubdirectories = scanSubdirectories->isChecked();
+    settings_.sizeInBytes = byteBox->isChecked();
+    settings_.sizeInKilobytes = kiloByteBox->isChecked();
+    settings_.autoDeleteInvalid = autoDelete->isChecked();
+    QDialog::accept();
+}
+
+} // namespace kalvendo

@@ -1,0 +1,55 @@
+#include "ui/qt_dialogs.h"
+
+#include "ui/file_dialogs.h"
+#include "ui/template_dialogs.h"
+#include "ui/text_bytes.h"
+
+#include <QMessageBox>
+
+namespace kalvendo {
+
+void QtDialogs::showMessage(std::string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kalvendo"), fromBytes(text),
+                    QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+std::optional<ChosenPath> QtDialogs::chooseScanFolder(const FileFilter& filter) {
+    return runPicker(*makeScanDialog(parent_, filter));
+}
+
+std::optional<std::string> QtDialogs::askCdTitle() {
+    CdTitleDialog dialog(parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return toBytes(dialog.cdTitle());
+}
+
+std::optional<std::string> QtDialogs::chooseCatalogueToOpen(const FileFilter& filter) {
+    return runFileDialog(*makeOpenCatalogueDialog(parent_, filter));
+}
+
+std::optional<std::string> QtDialogs::chooseCatalogueToSave(const FileFilter& filter) {
+    return runFileDialog(*makeSaveCatalogueDialog(parent_, filter));
+}
+
+void QtDialogs::showExtensionError() {
+    ExtensionErrorDialog(parent_).exec();
+}
+
+std::optional<ChosenPath> QtDialogs::chooseCopyDestination(const FileFilter& filter) {
+    return runPicker(*makeCopyDestinationDialog(parent_, filter));
+}
+
+std::string QtDialogs::askDescription(std::string_view current) {
+    DescriptionDialog dialog(parent_, fromBytes(current));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::string(current);
+    return toBytes(dialog.newDescription());
+}
+
+void QtDialogs::askToInsertCd(std::string_view title) {
+    InsertCdDialog(parent_, fromBytes(title)).exec();
+}
+
+} // namespace kalvendo

@@ -1,0 +1,90 @@
+#include "ui/template_dialogs.h"
+
+#include "ui/dialog_units.h"
+#include "ui/pictures.h"
+
+namespace kalvendo {
+
+TemplateDialog::TemplateDialog(QWidget* parent, const QString& caption, int widthUnits,
+                               int heightUnits)
+    : QDialog(parent) {
+    setFont(smallDialogFont());
+    setWindowTitle(caption);
+    setFixedSize(DialogUnits(font()).size(widthUnits, heightUnits));
+}
+
+QRect TemplateDialog::units(int x, int y, int w, int h) const {
+    return DialogUnits(font()).rect(x, y, w, h);
+}
+
+QPushButton* TemplateDialog::addButton(const QString& text, int x, int y, bool isDefault,
+                                       bool accepts) {
+    auto* button = new QPushButton(text, this);
+    button->setGeometry(units(x, y, 50, 14));
+    button->setDefault(isDefault);
+    button->setAutoDefault(isDefault);
+    connect(button, &QPushButton::clicked, this, accepts ? &QDialog::accept : &QDialog::reject);
+    return button;
+}
+
+QLabel* TemplateDialog::addLabel(const QString& text, const QRect& where, Qt::Alignment alignment) {
+    auto* widget = new QLabel(text, this);
+    widget->setGeometry(where);
+    widget->setAlignment(alignment);
+    widget->setWordWrap(true);
+    return widget;
+}
+
+CdTitleDialog::CdTitleDialog(QWidget* parent)
+    : TemplateDialog(parent, QStringLiteral("CD-Titel"), 122, 58) {
+    addLabel(QStringLiteral("Titel of the CD:"), units(7, 7, 108, 8));
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(QStringLiteral("cdTitle"));
+    edit_->setGeometry(units(7, 18, 108, 13));
+    addButton(QStringLiteral("Cancel"), 7, 38, false, false)
+        ->setObjectName(QStringLiteral("cancel"));
+    addButton(QStringLiteral("GO >"), 65, 38, true, true)->setObjectName(QStringLiteral("go"));
+    edit_->setFocus();
+}
+
+InsertCdDialog::InsertCdDialog(QWidget* parent, const QString& cdTitle)
+    : TemplateDialog(parent, QStringLiteral("CD"), 165, 78) {
+    addLabel(QStringLiteral("Please insert the CD"), units(7, 7, 151, 8), Qt::AlignHCenter);
+    addLabel(cdTitle, units(7, 20, 151, 8), Qt::AlignHCenter)
+        ->setObjectName(QStringLiteral("cdTitle"));
+    addLabel(QStringLiteral("into your CD-ROM drive."), units(7, 33, 151, 8), Qt::AlignHCenter);
+    addButton(QStringLiteral("OK"), 26, 54, true, true);
+    addButton(QStringLiteral("Cancel"), 89, 54, false, false);
+}
+
+DescriptionDialog::DescriptionDialog(QWidget* parent, const QString& current)
+    : TemplateDialog(parent, QStringLiteral("Change description"), 187, 74) {
+    addLabel(QStringLiteral("New description:"), units(7, 7, 173, 8));
+    edit_ = new QLineEdit(current, this);
+    edit_->setObjectName(QStringLiteral("newDescription"));
+    edit_->setGeometry(units(7, 20, 173, 13));
+    addButton(QStringLiteral("OK"), 68, 50, true, true);
+    edit_->setFocus();
+}
+
+ExtensionErrorDialog::ExtensionErrorDialog(QWidget* parent)
+    : TemplateDialog(parent, QStringLiteral("                      Fehler"), 120, 49) {
+    addLabel(QStringLiteral("Please choose a file with .kvd extension"), units(4, 5, 112, 19),
+             Qt::AlignHCenter | Qt::AlignTop);
+    addButton(QStringLiteral("OK"), 35, 28, true, true);
+}
+
+AboutDialog::AboutDialog(QWidget* parent)
+    : TemplateDialog(parent, QStringLiteral("About Kalvendo"), 167, 88) {
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("icon129"));
+    const QRect where = units(11, 17, 20, 20);
+    icon->setGeometry(where.topLeft().x(), where.top(), 32, 32);
+    icon->setPixmap(aboutIcon(32));
+    addLabel(QStringLiteral("Kalvendo, Version 1.0"), units(39, 10, 119, 8))
+        ->setTextFormat(Qt::PlainText);
+    auto* ok = addButton(QStringLiteral("OK"), 126, 67, true, true);
+    ok->setGeometry(units(126, 67, 32, 14));
+}
+
+} // namespace kalvendo

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kalvendo {
+
+// A small fixed-size dialog laid out in dialog units of its own font.
+class TemplateDialog : public QDialog {
+    Q_OBJECT
+  public:
+    TemplateDialog(QWidget* parent, const QString& caption, int widthUnits, int heightUnits);
+
+  protected:
+    QRect units(int x, int y, int w, int h) const;
+    QPushButton* addButton(const QString& text, int x, int y, bool isDefault, bool accepts);
+    QLabel* addLabel(const QString& text, const QRect& where,
+                     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+};
+
+class CdTitleDialog : public TemplateDialog {
+    Q_OBJECT
+  public:
+    explicit CdTitleDialog(QWidget* parent);
+    QString cdTitle() const { return edit_->text(); }
+    QLineEdit* edit() const { return edit_; }
+
+  private:
+    QLineEdit* edit_;
+};
+
+class InsertCdDialog : public TemplateDialog {
+    Q_OBJECT
+  public:
+    InsertCdDialog(QWidget* parent, const QString& cdTitle);
+};
+
+class DescriptionDialog : public TemplateDialog {
+    Q_OBJECT
+  public:
+    DescriptionDialog(QWidget* parent, const QString& current);
+    QString newDescription() const { return edit_->text(); }
+    QLineEdit* edit() const { return edit_; }
+
+  private:
+    QLineEdit* edit_;
+};
+
+class ExtensionErrorDialog : public TemplateDialog {
+    Q_OBJECT
+  public:
+    explicit ExtensionErrorDialog(QWidget* parent);
+};
+
+class AboutDialog : public TemplateDialog {
+    Q_OBJECT
+  public:
+    explicit AboutDialog(QWidget* parent);
+};
+
+} // namespace kalvendo
