@@ -1,5 +1,7 @@
 #include "core/catalogue.h"
 
+#include "platform/memory_pages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -22,6 +24,34 @@ bool sameKey(const SampleRecord& record, std::string_view fileName, std::string_
 
 } // namespace
 
+Catalogue::Block* Catalogue::BlockChunks::newBlock() {
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().capacity) {
+        constexpr std::size_t largest = std::size_t{2} << 20;
+        const std::size_t bytes = chunks_.empty()
+                                      ? std::size_t{16} << 10
+                                      : std::min(largest, chunks_.size() * (std::size_t{64} << 10));
+        chunks_.push_back(
+            {mapZeroedPages(bytes, bytes == largest), bytes, bytes / sizeof(Block), 0});
+    }
+    Chunk& chunk = chunks_.back();
+    Block* block = new (static_cast<Block*>(chunk.memory) + chunk.used) Block();
+    ++chunk.used;
+    ++blocks_;
+    return block;
+}
+
+void Catalogue::BlockChunks::clear() {
+    for (Chunk& chunk : chunks_) {
+        Block* blocks = static_cast<Block*>(chunk.memory);
+        for (std::size_t i = 0; i < chunk.used; ++i)
+            blocks[i].~Block();
+        unmapPages(chunk.memory, chunk.bytes);
+    }
+    chunks_.clear();
+    chunks_.shrink_to_fit();
+    blocks_ = 0;
+}
+
 Catalogue::Catalogue() = default;
 
 Catalogue::~Catalogue() {
@@ -30,8 +60,7 @@ Catalogue::~Catalogue() {
 
 Catalogue::Node* Catalogue::takeNode() {
     if (freeList_ == nullptr) {
-        blocks_.push_back(std::make_unique<Block>());
-        for (Node& node : *blocks_.back()) {
+        for (Node& node : *blocks_.newBlock()) {
             node.next = freeList_;
             freeList_ = &node;
         }
@@ -111,7 +140,6 @@ void Catalogue::removeAll() {
 void Catalogue::giveBackAllStorage() {
     head_ = tail_ = freeList_ = nullptr;
     blocks_.clear();
-    blocks_.shrink_to_fit();
     slots_.clear();
     slots_.shrink_to_fit();
     usedSlots_ = 0;

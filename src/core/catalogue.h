@@ -95,7 +95,7 @@ class Catalogue {
                        std::string_view medium) const;
     SampleRecord& at(Position position) { return position.node_->record; }
 
-    std::size_t storageBlockCount() const { return blocks_.size(); }
+    std::size_t storageBlockCount() const { return blocks_.blockCount(); }
     std::size_t freeNodeCount() const;
 
   private:
@@ -109,6 +109,29 @@ class Catalogue {
     };
     static constexpr std::size_t blockSize = 10;
     using Block = std::array<Node, blockSize>;
+    // Memory from which blocks are carved: chunks that grow up to 2 MiB, so that a
+    // large catalogue sits on few pages and a small one costs little.
+    class BlockChunks {
+      public:
+        BlockChunks() = default;
+        BlockChunks(const BlockChunks&) = delete;
+        BlockChunks& operator=(const BlockChunks&) = delete;
+        ~BlockChunks() { clear(); }
+        Block* newBlock();
+        std::size_t blockCount() const { return blocks_; }
+        void clear();
+
+      private:
+        struct Chunk {
+            void* memory;
+            std::size_t bytes;
+            std::size_t capacity;
+            std::size_t used;
+        };
+        std::vector<Chunk> chunks_;
+        std::size_t blocks_ = 0;
+    };
+
     Node* takeNode();
     void linkAtTail(Node* node);
     void ensureIndex() const;
@@ -126,7 +149,7 @@ class Catalogue {
     Node* tail_ = nullptr;
     Node* freeList_ = nullptr;
     std::int32_t count_ = 0;
-    std::vector<std::unique_ptr<Block>> blocks_;
+    BlockChunks blocks_;
     mutable std::vector<Node*> slots_;
     mutable std::size_t usedSlots_ = 0;
     mutable bool indexed_ = false;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+
+namespace kalvendo {
+
+// Zeroed memory of bytes straight from the system. When hugeAligned, the memory is
+// aligned to its size and the system is asked to back it with huge pages, which
+// saves most of the page faults of a large catalogue. Throws std::bad_alloc when
+// the system has none.
+void* mapZeroedPages(std::size_t bytes, bool hugeAligned);
+void unmapPages(void* memory, std::size_t bytes);
+
+} // namespace kalvendo
