@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -182,13 +183,10 @@ SharedText CatalogueFileReader::textField(std::string_view text, SharedText* reu
 
 void CatalogueFileReader::setFields(
     SampleRecord& r, const std::array<std::string_view, catalogueFieldCount>& fields) {
-    for (std::size_t i = 0; i < catalogueFieldCount; ++i) {
-        const CatalogueField& field = catalogueFields[i];
-        if (field.text != nullptr)
-            r.*field.text = textField(fields[i], field.shared ? &lastShared_[i] : nullptr);
-        else
-            r.*field.number = parseIntegerField(fields[i]);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (setField<I>(r, fields[I]), ...);
     }
+    (std::make_index_sequence<catalogueFieldCount>());
 }
 
 bool CatalogueFileReader::fillMore() {

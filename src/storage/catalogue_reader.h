@@ -11,6 +11,10 @@
 
 namespace kalvendo {
 
+// Saturating decimal conversion: leading white space, an optional sign, digits;
+// anything after them is ignored, and no digit gives 0.
+std::int32_t parseIntegerField(std::string_view text, std::size_t* end = nullptr);
+
 // Reads a catalogue file as it was written: a count line, then entries until the
 // end of the file. Malformed content never stops it; missing fields read as empty
 // or 0. Text-mode line ends: CR LF and a lone LF are both a line feed.
@@ -31,6 +35,15 @@ class CatalogueFileReader {
     bool readLineEntry(SampleRecord& record);
     void setFields(SampleRecord& record,
                    const std::array<std::string_view, catalogueFieldCount>& fields);
+    template <std::size_t I> void setField(SampleRecord& r, std::string_view text) {
+        constexpr CatalogueField field = catalogueFields[I];
+        if constexpr (field.text == nullptr)
+            r.*field.number = parseIntegerField(text);
+        else if constexpr (field.shared)
+            r.*field.text = textField(text, &lastShared_[I]);
+        else
+            r.*field.text = textField(text, nullptr);
+    }
     // Copies up to the delimiter (not consumed) or the end of the file into field.
     void readField(char delimiter, std::string& field);
     void consumeOne();
@@ -48,9 +61,5 @@ class CatalogueFileReader {
     std::string decoded_;
     std::array<SharedText, catalogueFieldCount> lastShared_;
 };
-
-// Saturating decimal conversion: leading white space, an optional sign, digits;
-// anything after them is ignored, and no digit gives 0.
-std::int32_t parseIntegerField(std::string_view text, std::size_t* end = nullptr);
 
 } // namespace kalvendo

@@ -4,6 +4,7 @@
 #include "storage/catalogue_fields.h"
 
 #include <charconv>
+#include <utility>
 
 namespace kalvendo {
 
@@ -98,16 +99,21 @@ class LineBuffer {
     bool failed_ = false;
 };
 
+template <std::size_t I> void writeField(LineBuffer& out, const SampleRecord& r, bool escaped) {
+    constexpr CatalogueField field = catalogueFields[I];
+    if constexpr (I > 0)
+        out.put(',');
+    if constexpr (field.text != nullptr)
+        out.putText(r.*field.text, escaped, I == 0);
+    else
+        out.putNumber(r.*field.number);
+}
+
 void writeEntry(LineBuffer& out, const SampleRecord& r, bool escaped) {
-    for (std::size_t i = 0; i < catalogueFieldCount; ++i) {
-        const CatalogueField& field = catalogueFields[i];
-        if (i > 0)
-            out.put(',');
-        if (field.text != nullptr)
-            out.putText(r.*field.text, escaped, i == 0);
-        else
-            out.putNumber(r.*field.number);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (writeField<I>(out, r, escaped), ...);
     }
+    (std::make_index_sequence<catalogueFieldCount>());
     out.put("\r\n");
 }
 
