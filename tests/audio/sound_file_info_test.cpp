@@ -36,6 +36,9 @@ TEST(DecodeExtended80, KnownValues) {
     EXPECT_EQ(decode(bytes({0x7F, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8})), HUGE_VAL);
     EXPECT_EQ(decode(bytes({0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0})), -HUGE_VAL);
     EXPECT_EQ(decode(test::extended80(8000.5)), 8000.5);
+    // The low half of the mantissa counts too: here it adds 2^-17.
+    EXPECT_EQ(decode(bytes({0x40, 0x0E, 0xAC, 0x44, 0, 0, 0x80, 0, 0, 0})),
+              44100.0 + std::ldexp(1.0, -17));
 }
 
 struct HeaderCase {
@@ -98,6 +101,10 @@ TEST(ReadSoundFileInfo, FixedOffsetsOfWavAndAiff) {
          "w.aif",
          withRate(test::aiffFile(1, 100, 16, 44100), test::extended80(0.5)),
          {4 + 26 + 16 + 200, 1, 0, 16, 0}},
+        {"AIFF frame count above 2^31 is negative",
+         "t.aif",
+         test::aiffFile(1, 0, 16, 44100).replace(22, 4, bytes({0x80, 0, 0, 0})),
+         {4 + 26 + 16, 1, 44100, 16, -48695774}},
         {"AIFF negative rate",
          "v.aif",
          withRate(test::aiffFile(1, 100, 16, 44100), test::extended80(-1000)),

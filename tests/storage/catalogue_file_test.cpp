@@ -197,6 +197,97 @@ TEST(CatalogueFile, ValuesTheFormatCannotCarryAreEscaped) {
     EXPECT_EQ(back.entries[1], pad());
 }
 
+TEST(CatalogueFile, IntegerFieldsSkipWhiteSpaceTakeASignAndStopAtOtherText) {
+    const struct {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {{"12", 12},
+                 {" 12", 12},
+                 {"\t\v\f\r\n 7", 7},
+                 {"+5", 5},
+                 {"-5", -5},
+                 {"12abc", 12},
+                 {"abc", 0},
+                 {"", 0},
+                 {"+", 0},
+                 {"- 5", 0},
+                 {"+-5", 0},
+                 {"007", 7},
+                 {"-2147483648", -2147483647 - 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(parseIntegerField(c.text), c.value) << '"' << c.text << '"';
+    // The same rules inside an entry line, and between lines: VT and FF are white space.
+    const ReadResult r = readBytes("1\r\n\v\fa,/f, +9,\v3,,\f2,0,0,0,,M\r\n");
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries[0].fileName, "a");
+    EXPECT_EQ(r.entries[0].sizeBytes, 9);
+    EXPECT_EQ(r.entries[0].durationMs, 3);
+    EXPECT_EQ(r.entries[0].channels, 2);
+}
+
+TEST(CatalogueFile, ACrLfInsideARunOnTextIsOneLineFeed) {
+    const ReadResult r = readBytes("1\r\na,/f\r\nb,1,0,,0,0,0,0,,M\r\n");
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries[0].folderPath, "/f\nb");
+    EXPECT_EQ(r.entries[0].medium, "M");
+}
+
+TEST(CatalogueFile, TheEscapedMarkerCountsOnlyRightAfterTheNumber) {
+    const struct {
+        const char* countLine;
+        const char* name;
+    } cases[] = {{"1 escaped", "a,b"},    {"1 x escaped", "a%2Cb"}, {"1 escaped x", "a%2Cb"},
+                 {"1  escaped", "a%2Cb"}, {"1escaped", "a%2Cb"},    {"escaped", "a%2Cb"}};
+    for (const auto& c : cases) {
+        const ReadResult r =
+            readBytes(std::string(c.countLine) + "\r\na%2Cb,/f,1,0,,0,0,0,0,,M\r\n");
+        ASSERT_EQ(r.entries.size(), 1u) << c.countLine;
+        EXPECT_EQ(r.entries[0].fileName, c.name) << c.countLine;
+    }
+}
+
+// Each reason for the escaped form on its own, in a catalogue that has no other.
+TEST(CatalogueFile, EachReasonAloneEscapesTheFile) {
+    struct Case {
+        const char* what;
+        SampleRecord entry;
+    };
+    auto with = [](auto change) {
+        SampleRecord r = kick();
+        change(r);
+        return r;
+    };
+    const Case cases[] = {
+        {"a leading blank in a name", with([](SampleRecord& r) { r.fileName = " kick.wav"; })},
+        {"a leading tab in a name", with([](SampleRecord& r) { r.fileName = "\tkick.wav"; })},
+        {"a comma in a name", with([](SampleRecord& r) { r.fileName = "kick,1.wav"; })},
+        {"a comma in a folder", with([](SampleRecord& r) { r.folderPath = "/Drums,Vol 1"; })},
+        {"a comma in a date", with([](SampleRecord& r) { r.dateText = "1,2"; })},
+        {"a comma in a description", with([](SampleRecord& r) { r.description = "a,b"; })},
+        {"a line feed in a folder", with([](SampleRecord& r) { r.folderPath = "/a\nb"; })},
+        {"a CR in a description", with([](SampleRecord& r) { r.description = "a\rb"; })},
+        {"a line break in the medium", with([](SampleRecord& r) { r.medium = "Vol\n1"; })},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        Catalogue catalogue;
+        catalogue.addTail(c.entry);
+        catalogue.addTail(pad());
+        const std::string path = dir.file("c.kvd");
+        ASSERT_TRUE(writeCatalogueFile(path, catalogue)) << c.what;
+        EXPECT_EQ(readAll(path).substr(0, 11), "2 escaped\r\n") << c.what;
+        const ReadResult back = readFile(path);
+        ASSERT_EQ(back.entries.size(), 2u) << c.what;
+        EXPECT_EQ(back.entries[0], c.entry) << c.what;
+        EXPECT_EQ(back.entries[1], pad()) << c.what;
+    }
+    // A comma in the medium needs no escaping: the last field ends at the line end.
+    Catalogue plain;
+    plain.addTail(pad());
+    ASSERT_TRUE(writeCatalogueFile(dir.file("p.kvd"), plain));
+    EXPECT_EQ(readAll(dir.file("p.kvd")).substr(0, 3), "1\r\n");
+}
+
 // Any catalogue comes back as written: random texts of every byte, commas, line
 // breaks, "%" and long fields included.
 TEST(CatalogueFile, RandomCataloguesComeBackEqual) {
