@@ -90,4 +90,10 @@ void onMediaStateChange(App& app) {
     }
 }
 
+void onMediaFailed(App& app, const std::string& path) {
+    // Nothing will open now, so the change of state that follows may move a sequence on.
+    app.playback.awaitingOpen = false;
+    app.status.setMessage("Cannot play " + path.substr(path.rfind(pathSeparator) + 1));
+}
+
 } // namespace kalvendo

@@ -68,6 +68,8 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     app_ = std::make_unique<App>(model_, *status_, *dialogs, *media);
     if (ownMedia_ != nullptr) {
         connect(ownMedia_, &QtMediaControl::opened, this, [this] { onMediaOpened(*app_); });
+        connect(ownMedia_, &QtMediaControl::failed, this,
+                [this](const std::string& path) { onMediaFailed(*app_, path); });
         connect(ownMedia_, &QtMediaControl::stateChanged, this, [this] {
             onMediaStateChange(*app_);
             model_.rows().settle();

@@ -1,19 +1,19 @@
 #pragma once
 
 #include "app/interfaces.h"
+#include "audio/sound_player.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
 #include <QObject>
-#include <QTimer>
-#include <QUrl>
+
+#include <cstdint>
+#include <string>
 
 namespace kalvendo {
 
-// The player behind Play and Play all, over QMediaPlayer. It shows nothing.
-// opened is emitted once a file handed over by setFileName is loaded, and only
-// for the file handed over last; stateChanged on every change of the playing
-// state, from the event loop.
+// The player behind Play and Play all. It shows nothing. opened is emitted once a
+// file handed over by setFileName is open, and only for the file handed over last;
+// failed, followed by stateChanged, when that file cannot be played; stateChanged
+// on every change of the playing state. All of them come from the event loop.
 class QtMediaControl : public QObject, public MediaControl {
     Q_OBJECT
   public:
@@ -22,23 +22,22 @@ class QtMediaControl : public QObject, public MediaControl {
     void run() override;
     void stop() override;
     bool isPlaying() override;
-    QMediaPlayer& player() { return player_; }
+    // The file handed over last, and the file that the player reported open last.
+    const std::string& fileName() const { return fileName_; }
+    const std::string& openedFileName() const { return openedFileName_; }
 
   signals:
     void opened();
+    void failed(const std::string& path);
     void stateChanged();
 
   private:
-    void onStatus(QMediaPlayer::MediaStatus status);
-    void load(const QUrl& source);
-    void retryLoad();
+    void deliver(const SoundPlayer::Event& event);
 
-    QMediaPlayer player_;
-    QAudioOutput output_;
-    QTimer loadWatch_;
-    QUrl loading_;
-    int retries_ = 0;
-    bool awaitingLoad_ = false;
+    std::string fileName_;
+    std::string openedFileName_;
+    std::uint64_t ticket_ = 0;
+    SoundPlayer player_; // last: it stops before the rest goes
 };
 
 } // namespace kalvendo

@@ -64,6 +64,35 @@ TEST(PlayAll, PlaysEveryRowOnceInListOrderThenStops) {
     EXPECT_EQ(f.media.fileNames.size(), 3u);
 }
 
+// The player reports a file it cannot play, then a change of state, as the real
+// one does.
+TEST(PlayAll, AFileThatCannotBePlayedIsNamedAndTheSequenceGoesOn) {
+    PlayFixture f;
+    playAll(f.app);
+    f.deliverOpen();
+    f.finish();
+    ASSERT_EQ(f.app.playback.playAllIndex, 1);
+    f.opened.clear();
+    onMediaFailed(f.app, f.file("b.wav"));
+    EXPECT_EQ(f.status.message, "Cannot play b.wav");
+    onMediaStateChange(f.app);
+    EXPECT_EQ(f.app.playback.playAllIndex, 2);
+    EXPECT_EQ(f.media.fileNames.back(), f.file("c.wav"));
+    EXPECT_EQ(f.media.runs, 1);
+}
+
+TEST(Play, AFileThatCannotBePlayedIsNamedAndNothingElsePlays) {
+    PlayFixture f;
+    f.rowList.select(0);
+    play(f.app);
+    onMediaFailed(f.app, f.file("a.wav"));
+    onMediaStateChange(f.app);
+    EXPECT_EQ(f.status.message, "Cannot play a.wav");
+    EXPECT_EQ(f.media.fileNames.size(), 1u);
+    EXPECT_EQ(f.media.runs, 0);
+    EXPECT_EQ(f.app.playback.playAllIndex, -1);
+}
+
 TEST(PlayAll, PressedDuringARowPlaysThatRowAgain) {
     PlayFixture f;
     playAll(f.app);

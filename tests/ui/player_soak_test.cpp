@@ -1,4 +1,5 @@
 #include "support/fakes.h"
+#include "support/pulse_server.h"
 #include "support/sound_files.h"
 #include "support/temp_dir.h"
 #include "ui/main_app.h"
@@ -32,13 +33,18 @@ long residentKilobytes() {
 } // namespace
 
 // Play all over 200 short files with Stop, Play and Play all pressed at random
-// moments, with the real player.
+// moments, with the real player and a private sound server where one can be started.
 class PlayerSoakTest : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase() { MainApp::installFontSubstitutions(); }
 
     void randomPressesDuringPlayAll() {
+        test::PulseServer server;
+        if (server.running())
+            server.useForThisProcess();
+        else
+            qInfo("playing without sound: %s", server.whyNot().c_str());
         test::TempDir dir;
         const std::string shortFile = test::wavFile(44100, 1, 16, 1764); // 20 ms
         for (int i = 0; i < 200; ++i)
@@ -51,23 +57,17 @@ class PlayerSoakTest : public QObject {
 
         QtMediaControl* media = window.mediaControl();
         int opened = 0, wrongFile = 0;
-        std::string handedOver;
         long memoryAt50 = 0;
-        // Descriptors at every opened file; a pipeline starting up holds a few more
-        // for a moment, so medians of ten are compared.
+        // Descriptors at every opened file; a file being let go of holds a few more for
+        // a moment, so medians of ten are compared.
         std::vector<long> descriptors;
         QObject::connect(media, &QtMediaControl::opened, [&] {
             ++opened;
-            if (QFile::encodeName(media->player().source().toLocalFile()).toStdString() !=
-                handedOver)
+            if (media->openedFileName() != media->fileName())
                 ++wrongFile;
             descriptors.push_back(openFileDescriptors());
             if (opened == 50)
                 memoryAt50 = residentKilobytes();
-        });
-        QObject::connect(&media->player(), &QMediaPlayer::sourceChanged, [&](const QUrl& source) {
-            if (!source.isEmpty())
-                handedOver = QFile::encodeName(source.toLocalFile()).toStdString();
         });
 
         std::mt19937 random(2024);
@@ -88,8 +88,7 @@ class PlayerSoakTest : public QObject {
                 window.runCommand(command::playAll);
                 break;
             default:
-                if (window.app().playback.playAllIndex == -1 &&
-                    media->player().playbackState() != QMediaPlayer::PlayingState)
+                if (window.app().playback.playAllIndex == -1 && !media->isPlaying())
                     window.runCommand(command::playAll);
             }
         });
