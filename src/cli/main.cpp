@@ -3,6 +3,7 @@
 #include "audio/sound_file_info.h"
 #include "cli/console.h"
 #include "core/row_texts.h"
+#include "core/version.h"
 #include "platform/file_system.h"
 #include "scan/scan.h"
 #include "storage/catalogue_writer.h"
@@ -36,6 +37,7 @@ constexpr const char* usage =
     "                    -o OUT.kvd FOLDER\n"
     "      Scans FOLDER as the window's scan buttons do and writes the catalogue to OUT.kvd.\n"
     "  kalvendo-cli --help\n"
+    "  kalvendo-cli --version\n"
     "Exit codes: 0 done, 1 a catalogue could not be read or written, 2 bad arguments.\n";
 
 int badArguments(const std::string& why) {
@@ -204,6 +206,10 @@ int runCli(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << usage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "kalvendo-cli " << programVersion << '\n';
         return 0;
     }
     if (command == "info")

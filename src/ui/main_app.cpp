@@ -1,16 +1,18 @@
 #include "ui/main_app.h"
 
+#include "core/version.h"
 #include "ui/main_dialog.h"
 #include "ui/pictures.h"
 
 #include <QFont>
+#include <QTimer>
 
 namespace kalvendo {
 
 MainApp::MainApp(int& argc, char** argv) : application_(argc, argv) {
     QApplication::setApplicationName(QStringLiteral("Kalvendo"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    QApplication::setDesktopFileName(QStringLiteral("kalvendo"));
+    QApplication::setApplicationVersion(QLatin1String(programVersion));
+    QApplication::setDesktopFileName(QLatin1String(applicationId));
     QApplication::setWindowIcon(applicationIcon());
     installFontSubstitutions();
 }
@@ -20,9 +22,12 @@ void MainApp::installFontSubstitutions() {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
 }
 
-int MainApp::run() {
+int MainApp::run(const std::optional<std::string>& catalogue) {
     MainDialog window;
     window.show();
+    // Opened from the event loop, so that its messages stand over the shown window.
+    if (catalogue)
+        QTimer::singleShot(0, &window, [&window, &catalogue] { window.openCatalogue(*catalogue); });
     application_.exec();
     return 0;
 }

@@ -2,13 +2,17 @@
 
 #include <QApplication>
 
+#include <optional>
+#include <string>
+
 namespace kalvendo {
 
 // The application: sets up fonts and names, then shows the main window until it closes.
 class MainApp {
   public:
     MainApp(int& argc, char** argv);
-    int run();
+    // Shows the main window, opening catalogue in it when one is given.
+    int run(const std::optional<std::string>& catalogue);
 
     // Maps the windows' font names to the fonts of this system.
     static void installFontSubstitutions();

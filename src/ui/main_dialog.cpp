@@ -1,12 +1,15 @@
 #include "ui/main_dialog.h"
 
+#include "core/version.h"
 #include "fileops/file_commands.h"
 #include "playback/playback.h"
 #include "scan/scan.h"
 #include "storage/database_commands.h"
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
+#include "ui/status_edit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -32,23 +35,18 @@ const ColumnToggle columnToggles[10] = {
 namespace {
 
 QLineEdit* statusEdit(QWidget* client, const char* name, const QString& spoken, QRect where) {
-    auto* edit = new QLineEdit(client);
+    auto* edit = new StatusEdit(client);
     edit->setObjectName(QLatin1String(name));
     edit->setAccessibleName(spoken);
-    edit->setReadOnly(true);
-    edit->setFrame(false);
     edit->setGeometry(where);
     edit->setFocusPolicy(Qt::ClickFocus);
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, client->palette().color(QPalette::Window));
-    edit->setPalette(palette);
     return edit;
 }
 
 } // namespace
 
 MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
-    setWindowTitle(QStringLiteral("Kalvendo 1.0"));
+    setWindowTitle(QStringLiteral("Kalvendo ") + QLatin1String(programVersion));
     setWindowIcon(applicationIcon());
     setFont(mainWindowFont());
     auto* client = new QWidget(this);
@@ -160,8 +158,9 @@ void MainDialog::buildControls(QWidget* client) {
                                150, 154);
     auto* frame = new QFrame(client);
     frame->setObjectName(QStringLiteral("buttonFrame"));
+    // A plain box is drawn in the palette's window text colour: black on a light palette.
     frame->setFrameShape(QFrame::Box);
-    frame->setStyleSheet(QStringLiteral("QFrame#buttonFrame { border: 1px solid black; }"));
+    frame->setFrameShadow(QFrame::Plain);
     frame->setGeometry(du.rect(70, 150, 100, 23));
     frame->lower();
     messageField =
@@ -175,6 +174,8 @@ void MainDialog::buildControls(QWidget* client) {
 }
 
 void MainDialog::buildMenu() {
+    // The bar takes the font of its menus, not the window's.
+    menuBar()->setFont(QApplication::font("QMenu"));
     auto item = [this](QMenu* menu, const char* text, int id, bool runsOnTrigger = true) {
         QAction* action = menu->addAction(QString::fromUtf8(text));
         action->setProperty("commandId", id);
@@ -281,6 +282,11 @@ void MainDialog::runCommand(int id) {
         return;
     found->second();
     // Rows added or removed by the command reach the view in one change.
+    model_.rows().settle();
+}
+
+void MainDialog::openCatalogue(const std::string& path) {
+    openDatabaseFrom(*app_, path);
     model_.rows().settle();
 }
 

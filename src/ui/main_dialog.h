@@ -54,6 +54,8 @@ class MainDialog : public QMainWindow {
     ~MainDialog() override;
 
     void runCommand(int id);
+    // Opens a catalogue as Open database does once its file dialog has returned path.
+    void openCatalogue(const std::string& path);
     App& app() { return *app_; }
     RowModel& rowModel() { return model_; }
     QAction* menuAction(int id) const;

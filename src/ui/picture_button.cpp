@@ -9,17 +9,31 @@
 namespace kalvendo {
 
 PictureButton::PictureButton(const QString& caption, const QString& accessibleName, QWidget* parent)
-    : QAbstractButton(parent), up_(buttonPicture(caption, false)),
-      down_(buttonPicture(caption, true)) {
+    : QAbstractButton(parent), caption_(caption) {
     setText(caption);
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);
     setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(up_.size());
+    setFixedSize(pictureSize(caption));
+    drawPicturesFor(devicePixelRatioF());
+}
+
+QSize PictureButton::sizeHint() const {
+    return pictureSize(caption_);
+}
+
+void PictureButton::drawPicturesFor(qreal ratio) {
+    up_ = buttonPicture(caption_, false, ratio);
+    down_ = buttonPicture(caption_, true, ratio);
 }
 
 void PictureButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // The painter's device knows the ratio it is drawn at, also when the button is
+    // grabbed or has moved to another screen.
+    const qreal ratio = p.device()->devicePixelRatioF();
+    if (up_.devicePixelRatio() != ratio)
+        drawPicturesFor(ratio);
     p.drawPixmap(0, 0, isDown() ? down_ : up_);
     if (hasFocus()) {
         QStyleOptionFocusRect option;

@@ -4,28 +4,66 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRadialGradient>
+
+#include <cmath>
 
 namespace kalvendo {
 
 namespace {
 
-const QColor face(192, 192, 192);
 const QColor red(200, 0, 0);
-const QColor blue(0, 0, 190);
 
-void drawFace(QPainter& p, const QRect& r, bool pressed) {
-    p.fillRect(r, face);
-    const QColor light = pressed ? QColor(64, 64, 64) : Qt::white;
-    const QColor dark = pressed ? Qt::white : QColor(64, 64, 64);
-    p.setPen(light);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(dark);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    p.setPen(pressed ? face : QColor(128, 128, 128));
-    p.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
-    p.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
+// Each picture's logical size and the part of it that its symbol and words may use.
+struct PictureLayout {
+    const char* caption;
+    QSize size;
+    QRect content;
+};
+
+const PictureLayout layouts[] = {
+    {"PLAY", {32, 31}, {11, 7, 12, 16}},  {"PLAYALL", {104, 31}, {10, 3, 84, 25}},
+    {"STOP", {32, 31}, {9, 8, 14, 14}},   {"SCANHD", {87, 52}, {3, 3, 81, 45}},
+    {"SCANCD", {87, 52}, {3, 3, 81, 45}}, {"HILFE", {87, 31}, {3, 3, 80, 24}},
+};
+
+const PictureLayout& layoutOf(const QString& caption) {
+    for (const PictureLayout& layout : layouts)
+        if (caption == QLatin1String(layout.caption))
+            return layout;
+    return layouts[0];
+}
+
+int deviceFloor(qreal logical, qreal ratio) {
+    return static_cast<int>(std::floor(logical * ratio + 1e-9));
+}
+
+int deviceCeil(qreal logical, qreal ratio) {
+    return static_cast<int>(std::ceil(logical * ratio - 1e-9));
+}
+
+// The device pixels that a logical rectangle touches.
+QRect deviceRect(const QRect& logical, qreal ratio) {
+    const int left = deviceFloor(logical.x(), ratio);
+    const int top = deviceFloor(logical.y(), ratio);
+    return {left, top, deviceCeil(logical.x() + logical.width(), ratio) - left,
+            deviceCeil(logical.y() + logical.height(), ratio) - top};
+}
+
+// The bevel, in device pixels and without antialiasing, so that its edges stay sharp
+// at any ratio.
+void drawBevel(QPainter& p, QSize size, int band, bool pressed) {
+    const int w = size.width(), h = size.height();
+    const QColor topLeft = pressed ? bevelDark : bevelLight;
+    const QColor bottomRight = pressed ? bevelLight : bevelDark;
+    p.fillRect(0, 0, w, band, topLeft);
+    p.fillRect(0, 0, band, h, topLeft);
+    p.fillRect(0, h - band, w, band, bottomRight);
+    p.fillRect(w - band, 0, band, h, bottomRight);
+    if (!pressed) {
+        p.fillRect(band, h - 2 * band, w - 2 * band, band, bevelShadow);
+        p.fillRect(w - 2 * band, band, band, h - 2 * band, bevelShadow);
+    }
 }
 
 void triangle(QPainter& p, QPointF at, qreal width, qreal height) {
@@ -35,7 +73,7 @@ void triangle(QPainter& p, QPointF at, qreal width, qreal height) {
     p.drawPolygon(shape);
 }
 
-void label(QPainter& p, const QRect& r, const QString& text, int pixels) {
+void label(QPainter& p, const QRectF& r, const QString& text, int pixels) {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(pixels);
     font.setBold(true);
@@ -44,101 +82,143 @@ void label(QPainter& p, const QRect& r, const QString& text, int pixels) {
     p.drawText(r, Qt::AlignCenter, text);
 }
 
-void drive(QPainter& p, const QRect& r) {
-    p.setPen(Qt::black);
-    p.setBrush(QColor(150, 150, 150));
-    p.drawRect(r);
-    p.setBrush(Qt::black);
-    p.drawRect(r.left() + 6, r.center().y() - 1, r.width() - 24, 3);
+// The drive's outline and slot are whole device pixels, like the bevel.
+void drive(QPainter& p, qreal ratio, int band, int shift) {
+    const QRect outline = deviceRect(QRect(18, 26, 51, 19), ratio).translated(shift, shift);
+    p.fillRect(outline, Qt::black);
+    p.fillRect(outline.adjusted(band, band, -band, -band), QColor(150, 150, 150));
+    p.fillRect(deviceRect(QRect(24, 33, 27, 4), ratio).translated(shift, shift), Qt::black);
+    p.save();
+    p.translate(shift, shift);
+    p.scale(ratio, ratio);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 200, 0));
-    p.drawEllipse(QPoint(r.right() - 7, r.center().y()), 2, 2);
+    p.drawEllipse(QPointF(60.5, 35), 2, 2);
+    p.restore();
 }
 
-void disc(QPainter& p, QPoint centre, int radius) {
+void disc(QPainter& p, QPointF centre, qreal radius) {
     QRadialGradient shine(centre, radius);
     shine.setColorAt(0, QColor(235, 235, 250));
     shine.setColorAt(1, QColor(150, 170, 210));
-    p.setPen(Qt::black);
+    p.setPen(QPen(Qt::black, 1));
     p.setBrush(shine);
     p.drawEllipse(centre, radius, radius);
-    p.setBrush(face);
+    p.setBrush(faceColour);
     p.drawEllipse(centre, radius / 4, radius / 4);
 }
 
-} // namespace
-
-QSize pictureSize(const QString& caption) {
-    if (caption == QLatin1String("PLAYALL"))
-        return {104, 31};
-    if (caption == QLatin1String("SCANHD") || caption == QLatin1String("SCANCD"))
-        return {87, 52};
-    if (caption == QLatin1String("HILFE"))
-        return {87, 31};
-    return {32, 31};
-}
-
-QPixmap buttonPicture(const QString& caption, bool pressed) {
-    const QSize size = pictureSize(caption);
-    QPixmap picture(size);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRect all(QPoint(0, 0), size - QSize(1, 1));
-    drawFace(p, all, pressed);
-    const int shift = pressed ? 1 : 0;
+// The symbols and words drawn in logical pixels, scaled to the ratio.
+void drawScaledContent(QPainter& p, const QString& caption, qreal ratio, int shift) {
+    p.save();
     p.translate(shift, shift);
+    p.scale(ratio, ratio);
     if (caption == QLatin1String("PLAY")) {
         triangle(p, {11, 7}, 12, 16);
     } else if (caption == QLatin1String("PLAYALL")) {
         triangle(p, {10, 7}, 12, 16);
-        label(p, QRect(26, 0, 52, 31), QStringLiteral("All"), 16);
+        label(p, QRectF(26, 0, 52, 31), QStringLiteral("All"), 16);
         triangle(p, {82, 7}, 12, 16);
-    } else if (caption == QLatin1String("STOP")) {
-        p.fillRect(QRect(9, 8, 14, 14), blue);
     } else if (caption == QLatin1String("SCANHD")) {
-        label(p, QRect(0, 2, 87, 20), QStringLiteral("Scan HD"), 14);
-        drive(p, QRect(18, 26, 50, 18));
+        label(p, QRectF(0, 2, 87, 20), QStringLiteral("Scan HD"), 14);
     } else if (caption == QLatin1String("SCANCD")) {
-        label(p, QRect(0, 2, 87, 20), QStringLiteral("Scan CD"), 14);
-        disc(p, QPoint(43, 36), 12);
+        label(p, QRectF(0, 2, 87, 20), QStringLiteral("Scan CD"), 14);
+        disc(p, QPointF(43.5, 36.5), 12);
     } else if (caption == QLatin1String("HILFE")) {
-        label(p, QRect(0, 0, 87, 31), QStringLiteral("Help"), 16);
+        label(p, QRectF(0, 0, 87, 31), QStringLiteral("Help"), 16);
     }
-    return picture;
+    p.restore();
 }
 
-static QPixmap iconPixmap(int size, bool about) {
-    QPixmap picture(size, size);
+QImage iconImage(int size, bool about) {
+    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size / 32.0;
+    p.scale(size / 32.0, size / 32.0);
     p.setPen(Qt::NoPen);
     p.setBrush(about ? QColor(120, 20, 20) : QColor(20, 40, 110));
-    p.drawRoundedRect(QRectF(1 * s, 1 * s, 30 * s, 30 * s), 6 * s, 6 * s);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    // The same wave as the scalable icon.
     QPainterPath wave;
-    wave.moveTo(4 * s, 16 * s);
+    wave.moveTo(4, 16);
     const qreal heights[] = {3, 8, 13, 6, 11, 4, 9, 2};
     for (int i = 0; i < 8; ++i) {
-        const qreal x = (6 + i * 3) * s;
-        wave.lineTo(x, (16 - heights[i]) * s);
-        wave.lineTo(x + 1.5 * s, (16 + heights[i]) * s);
+        const qreal x = 6 + i * 3;
+        wave.lineTo(x, 16 - heights[i]);
+        wave.lineTo(x + 1.5, 16 + heights[i]);
     }
-    wave.lineTo(28 * s, 16 * s);
-    p.setPen(QPen(QColor(255, 210, 60), std::max(1.0, 1.6 * s)));
+    wave.lineTo(28, 16);
+    QPen pen(QColor(255, 210, 60), std::max(1.6, 32.0 / size));
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPath(wave);
     return picture;
 }
 
+} // namespace
+
+QSize pictureSize(const QString& caption) {
+    return layoutOf(caption).size;
+}
+
+QSize pictureDeviceSize(const QString& caption, qreal ratio) {
+    const QSize size = pictureSize(caption);
+    return {deviceCeil(size.width(), ratio), deviceCeil(size.height(), ratio)};
+}
+
+int bevelBand(qreal ratio) {
+    return std::max(1, static_cast<int>(std::lround(ratio)));
+}
+
+QRect pictureContent(const QString& caption, bool pressed, qreal ratio) {
+    const int shift = pressed ? bevelBand(ratio) : 0;
+    return deviceRect(layoutOf(caption).content, ratio).translated(shift, shift);
+}
+
+QImage buttonImage(const QString& caption, bool pressed, qreal ratio) {
+    const QSize size = pictureDeviceSize(caption, ratio);
+    const int band = bevelBand(ratio);
+    const int shift = pressed ? band : 0;
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(faceColour);
+    {
+        QPainter p(&picture);
+        drawBevel(p, size, band, pressed);
+        p.setClipRect(pictureContent(caption, pressed, ratio));
+        if (caption == QLatin1String("STOP"))
+            p.fillRect(pictureContent(caption, pressed, ratio), stopBlue);
+        if (caption == QLatin1String("SCANHD"))
+            drive(p, ratio, band, shift);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        drawScaledContent(p, caption, ratio, shift);
+    }
+    // Set only now: painting went in device pixels.
+    picture.setDevicePixelRatio(ratio);
+    return picture;
+}
+
+QPixmap buttonPicture(const QString& caption, bool pressed, qreal ratio) {
+    return QPixmap::fromImage(buttonImage(caption, pressed, ratio));
+}
+
+QImage applicationIconImage(int size) {
+    return iconImage(size, false);
+}
+
 QIcon applicationIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(iconPixmap(size, false));
+    for (int size : iconSizes)
+        icon.addPixmap(QPixmap::fromImage(iconImage(size, false)));
     return icon;
 }
 
 QPixmap aboutIcon(int size) {
-    return iconPixmap(size, true);
+    return QPixmap::fromImage(iconImage(size, true));
 }
 
 } // namespace kalvendo

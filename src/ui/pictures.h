@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -10,11 +13,37 @@ namespace kalvendo {
 // The pictures of the six picture buttons, named by caption: "PLAY", "PLAYALL",
 // "STOP", "SCANHD", "SCANCD", "HILFE". The "U" picture is the raised face, the
 // "D" picture the same face pressed in.
+//
+// A picture is drawn for a device pixel ratio: it covers pictureSize(caption)
+// logical pixels with pictureDeviceSize(caption, ratio) device pixels, and every
+// one of them is drawn, opaque. The face has two rings of bevelBand(ratio) device
+// pixels along its edges. The outer ring is bevelLight at the top and left and
+// bevelDark at the bottom and right (the bottom-left and top-right corners belong
+// to the bottom and right); the inner ring is bevelShadow at the bottom and right
+// and the face elsewhere. Pressed, the outer ring is bevelDark at the top and left
+// and bevelLight at the bottom and right, and the inner ring is the face. Symbols
+// and words stay inside pictureContent(caption, pressed, ratio); every other pixel
+// is faceColour. The Stop picture's blue square fills its content exactly.
 QSize pictureSize(const QString& caption);
-QPixmap buttonPicture(const QString& caption, bool pressed);
+QSize pictureDeviceSize(const QString& caption, qreal ratio);
+int bevelBand(qreal ratio);
+QRect pictureContent(const QString& caption, bool pressed, qreal ratio);
+QImage buttonImage(const QString& caption, bool pressed, qreal ratio);
+QPixmap buttonPicture(const QString& caption, bool pressed, qreal ratio);
 
-// Icon 128 (the window's) and icon 129 (the About box's).
+inline const QColor faceColour{192, 192, 192};
+inline const QColor bevelLight{255, 255, 255};
+inline const QColor bevelDark{64, 64, 64};
+inline const QColor bevelShadow{128, 128, 128};
+inline const QColor stopBlue{0, 0, 190};
+
+// Icon 128 (the window's and the desktop's) and icon 129 (the About box's), drawn
+// on a transparent square of the given size in device pixels.
+QImage applicationIconImage(int size);
 QIcon applicationIcon();
 QPixmap aboutIcon(int size);
+
+// The sizes of the desktop's PNG icons.
+inline constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 } // namespace kalvendo
