@@ -21,10 +21,12 @@ struct PictureLayout {
     QRect content;
 };
 
+// The content keeps clear of the bevel at every ratio up to 2, whose band is then
+// wider than a logical pixel.
 const PictureLayout layouts[] = {
-    {"PLAY", {32, 31}, {11, 7, 12, 16}},  {"PLAYALL", {104, 31}, {10, 3, 84, 25}},
-    {"STOP", {32, 31}, {9, 8, 14, 14}},   {"SCANHD", {87, 52}, {3, 3, 81, 45}},
-    {"SCANCD", {87, 52}, {3, 3, 81, 45}}, {"HILFE", {87, 31}, {3, 3, 80, 24}},
+    {"PLAY", {32, 31}, {11, 7, 12, 16}},  {"PLAYALL", {104, 31}, {10, 5, 84, 20}},
+    {"STOP", {32, 31}, {9, 8, 14, 14}},   {"SCANHD", {87, 52}, {3, 3, 80, 43}},
+    {"SCANCD", {87, 52}, {3, 3, 80, 45}}, {"HILFE", {87, 31}, {4, 5, 79, 20}},
 };
 
 const PictureLayout& layoutOf(const QString& caption) {
@@ -124,7 +126,7 @@ void drawScaledContent(QPainter& p, const QString& caption, qreal ratio, int shi
         label(p, QRectF(0, 2, 87, 20), QStringLiteral("Scan HD"), 14);
     } else if (caption == QLatin1String("SCANCD")) {
         label(p, QRectF(0, 2, 87, 20), QStringLiteral("Scan CD"), 14);
-        disc(p, QPointF(43.5, 36.5), 12);
+        disc(p, QPointF(43.5, 35.5), 12);
     } else if (caption == QLatin1String("HILFE")) {
         label(p, QRectF(0, 0, 87, 31), QStringLiteral("Help"), 16);
     }

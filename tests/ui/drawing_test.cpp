@@ -148,6 +148,10 @@ class DrawingTest : public QObject {
                 const int band = std::max(1, qRound(ratio));
                 const QRect content = pictureContent(name, false, ratio);
                 QCOMPARE(pictureContent(name, true, ratio), content.translated(band, band));
+                const QRect insideBevel = QRect(QPoint(0, 0), up.size())
+                                              .adjusted(2 * band, 2 * band, -2 * band, -2 * band);
+                QVERIFY2(insideBevel.contains(pictureContent(name, true, ratio)),
+                         qPrintable(where(caption, true, ratio, {})));
                 // Pressed, the same symbol and words, whole device pixels further in.
                 for (int y = content.top(); y <= content.bottom(); ++y)
                     for (int x = content.left(); x <= content.right(); ++x)
