@@ -1,5 +1,6 @@
 #include "ui/options_dialog.h"
 
+#include <QButtonGroup>
 #include <QFrame>
 
 namespace kalvendo {
@@ -31,26 +32,19 @@ OptionsDialog::OptionsDialog(QWidget* parent, Settings& settings)
                      "autoDeleteInvalid", units(10, 81, 106, 26));
     autoDelete->setAccessibleName(QStringLiteral("Automatically delete invalid references"));
 
-    connect(kiloByteBox, &QCheckBox::clicked, this, [this] {
-        settings_.sizeInKilobytes = true;
-        kiloByteBox->setChecked(true);
-        settings_.sizeInBytes = false;
-        byteBox->setChecked(false);
-    });
-    connect(byteBox, &QCheckBox::clicked, this, [this] {
-        settings_.sizeInKilobytes = false;
-        kiloByteBox->setChecked(false);
-        settings_.sizeInBytes = true;
-        byteBox->setChecked(true);
-    });
-    connect(scanSubdirectories, &QCheckBox::clicked, this, [this] {
-        settings_.scanSubdirectories = !settings_.scanSubdirectories;
-        scanSubdirectories->setChecked(settings_.scanSubdirectories);
-    });
-    connect(autoDelete, &QCheckBox::clicked, this, [this] {
-        settings_.autoDeleteInvalid = !settings_.autoDeleteInvalid;
-        autoDelete->setChecked(settings_.autoDeleteInvalid);
-    });
+    // A click, the Space key and a screen reader's Toggle all end in toggled, so the
+    // flags follow the boxes from there, at once. The pair is one exclusive group:
+    // the checked one of them stays checked, whichever way it is turned.
+    auto* sizeUnit = new QButtonGroup(this);
+    sizeUnit->addButton(byteBox);
+    sizeUnit->addButton(kiloByteBox);
+    auto follow = [this](QCheckBox* box, bool& flag) {
+        connect(box, &QCheckBox::toggled, this, [&flag](bool checked) { flag = checked; });
+    };
+    follow(scanSubdirectories, settings_.scanSubdirectories);
+    follow(byteBox, settings_.sizeInBytes);
+    follow(kiloByteBox, settings_.sizeInKilobytes);
+    follow(autoDelete, settings_.autoDeleteInvalid);
 }
 
 void OptionsDialog::showBoxesFromSettings() {

@@ -219,8 +219,10 @@ QIcon applicationIcon() {
     return icon;
 }
 
-QPixmap aboutIcon(int size) {
-    return QPixmap::fromImage(iconImage(size, true));
+QPixmap aboutIcon(int size, qreal ratio) {
+    QImage picture = iconImage(deviceCeil(size, ratio), true);
+    picture.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(picture);
 }
 
 } // namespace kalvendo

@@ -37,11 +37,12 @@ inline const QColor bevelDark{64, 64, 64};
 inline const QColor bevelShadow{128, 128, 128};
 inline const QColor stopBlue{0, 0, 190};
 
-// Icon 128 (the window's and the desktop's) and icon 129 (the About box's), drawn
-// on a transparent square of the given size in device pixels.
+// Icon 128 (the window's and the desktop's) on a transparent square of the given
+// size in device pixels, and icon 129 (the About box's) of a logical size drawn for
+// a device pixel ratio.
 QImage applicationIconImage(int size);
 QIcon applicationIcon();
-QPixmap aboutIcon(int size);
+QPixmap aboutIcon(int size, qreal ratio);
 
 // The sizes of the desktop's PNG icons.
 inline constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};

@@ -1,5 +1,6 @@
 #include "ui/template_dialogs.h"
 
+#include "core/version.h"
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
 
@@ -37,8 +38,10 @@ QLabel* TemplateDialog::addLabel(const QString& text, const QRect& where, Qt::Al
 
 CdTitleDialog::CdTitleDialog(QWidget* parent)
     : TemplateDialog(parent, QStringLiteral("CD-Titel"), 122, 58) {
-    addLabel(QStringLiteral("Titel of the CD:"), units(7, 7, 108, 8));
+    QLabel* prompt = addLabel(QStringLiteral("Titel of the CD:"), units(7, 7, 108, 8));
     edit_ = new QLineEdit(this);
+    // The label names the field for a screen reader.
+    prompt->setBuddy(edit_);
     edit_->setObjectName(QStringLiteral("cdTitle"));
     edit_->setGeometry(units(7, 18, 108, 13));
     addButton(QStringLiteral("Cancel"), 7, 38, false, false)
@@ -59,8 +62,9 @@ InsertCdDialog::InsertCdDialog(QWidget* parent, const QString& cdTitle)
 
 DescriptionDialog::DescriptionDialog(QWidget* parent, const QString& current)
     : TemplateDialog(parent, QStringLiteral("Change description"), 187, 74) {
-    addLabel(QStringLiteral("New description:"), units(7, 7, 173, 8));
+    QLabel* prompt = addLabel(QStringLiteral("New description:"), units(7, 7, 173, 8));
     edit_ = new QLineEdit(current, this);
+    prompt->setBuddy(edit_);
     edit_->setObjectName(QStringLiteral("newDescription"));
     edit_->setGeometry(units(7, 20, 173, 13));
     addButton(QStringLiteral("OK"), 68, 50, true, true);
@@ -78,10 +82,12 @@ AboutDialog::AboutDialog(QWidget* parent)
     : TemplateDialog(parent, QStringLiteral("About Kalvendo"), 167, 88) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon129"));
+    icon->setAccessibleName(QStringLiteral("Kalvendo"));
     const QRect where = units(11, 17, 20, 20);
     icon->setGeometry(where.topLeft().x(), where.top(), 32, 32);
-    icon->setPixmap(aboutIcon(32));
-    addLabel(QStringLiteral("Kalvendo, Version 1.0"), units(39, 10, 119, 8))
+    icon->setPixmap(aboutIcon(32, icon->devicePixelRatioF()));
+    addLabel(QStringLiteral("Kalvendo, Version ") + QLatin1String(programVersion),
+             units(39, 10, 119, 8))
         ->setTextFormat(Qt::PlainText);
     auto* ok = addButton(QStringLiteral("OK"), 126, 67, true, true);
     ok->setGeometry(units(126, 67, 32, 14));

@@ -2,9 +2,11 @@
 #include "ui/main_app.h"
 #include "ui/main_dialog.h"
 #include "ui/pictures.h"
+#include "ui/template_dialogs.h"
 
 #include <QFontInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTest>
@@ -185,6 +187,15 @@ class DrawingTest : public QObject {
             }
             button->setDown(false);
         }
+    }
+
+    void aboutIconIsDrawnForTheScreensRatio() {
+        AboutDialog about(nullptr);
+        auto* icon = about.findChild<QLabel*>(QStringLiteral("icon129"));
+        QVERIFY(icon);
+        const QPixmap picture = icon->pixmap();
+        QCOMPARE(picture.devicePixelRatio(), about.devicePixelRatioF());
+        QCOMPARE(picture.deviceIndependentSize(), QSizeF(32, 32));
     }
 
     void statusFieldsAndButtonFrameAreReadableOnLightAndDarkPalettes() {
