@@ -10,11 +10,16 @@
 namespace kalvendo {
 
 MainApp::MainApp(int& argc, char** argv) : application_(argc, argv) {
+    describeApplication();
+    installFontSubstitutions();
+}
+
+void MainApp::describeApplication() {
     QApplication::setApplicationName(QStringLiteral("Kalvendo"));
     QApplication::setApplicationVersion(QLatin1String(programVersion));
+    // The desktop matches the window to its desktop entry, and so to its icon, by this.
     QApplication::setDesktopFileName(QLatin1String(applicationId));
     QApplication::setWindowIcon(applicationIcon());
-    installFontSubstitutions();
 }
 
 void MainApp::installFontSubstitutions() {

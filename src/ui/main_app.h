@@ -14,6 +14,8 @@ class MainApp {
     // Shows the main window, opening catalogue in it when one is given.
     int run(const std::optional<std::string>& catalogue);
 
+    // The program's name, version, icon and desktop entry, for the desktop.
+    static void describeApplication();
     // Maps the windows' font names to the fonts of this system.
     static void installFontSubstitutions();
 

@@ -202,9 +202,15 @@ class AccessibilityTest : public QObject {
             QAccessibleInterface* cell = table->cellAt(1, column);
             QVERIFY(cell);
             QCOMPARE(cell->text(QAccessible::Name), second[column]);
-            QCOMPARE(
-                cell->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
-                titles[column]);
+            // Qt makes the header cells afresh and leaves them to the caller, who
+            // hands them to the accessibility registry to be deleted.
+            const QList<QAccessibleInterface*> headers =
+                cell->tableCellInterface()->columnHeaderCells();
+            QCOMPARE(headers.size(), 1);
+            const QString header = headers.front()->text(QAccessible::Name);
+            for (QAccessibleInterface* made : headers)
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+            QCOMPARE(header, titles[column]);
         }
         QCOMPARE(table->cellAt(0, NameColumn)->text(QAccessible::Name), QStringLiteral("a.wav"));
     }

@@ -109,6 +109,17 @@ class StartTest : public QObject {
         QCOMPARE(w.sampleList->model()->rowCount(), 2);
     }
 
+    void theWindowIsKnownToTheDesktopByTheApplicationId() {
+        MainApp::describeApplication();
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.kalvendo.Kalvendo"));
+        QCOMPARE(QApplication::applicationVersion(), QLatin1String(programVersion));
+        test::ScriptedDialogs dialogs;
+        test::FakeMedia media;
+        MainDialog w(&dialogs, &media);
+        QVERIFY(!w.windowIcon().isNull());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Kalvendo 1.0"));
+    }
+
     void helpAndVersionNeedNoDisplay() {
         const Run version = runWindowProgram({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
