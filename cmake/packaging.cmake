@@ -25,10 +25,11 @@ turn, copies the files of selected rows to a folder, and deletes files or only
 their entries.
 
 The package also holds kalvendo-cli, the same commands without a window.")
-# The libraries come from the programs themselves; what Qt loads at run time
-# (the Wayland platform, GStreamer's decoders) and the fonts are named here.
+# The libraries (Qt, libsndfile, the PulseAudio client) come from the programs
+# themselves; what Qt loads at run time (the Wayland platform) and the fonts are
+# named here, and the sound server the player plays through is recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-wayland, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 
 include(CPack)

@@ -12,7 +12,7 @@ out=$(PATH=$bin "$bin/bash" "$source/scripts/deps" run 2>&1) && status=0 || stat
 fail=0
 [ "$status" -ne 0 ] || { echo "FAIL: scripts/deps succeeded without apt-get" >&2; fail=1; }
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || { echo "FAIL: more than one line:" >&2; fail=1; }
-for package in cmake qt6-base-dev qt6-multimedia-dev fonts-liberation; do
+for package in cmake qt6-base-dev libsndfile1-dev libpulse-dev fonts-liberation; do
   [[ " $out " == *" $package "* ]] || { echo "FAIL: $package is not named" >&2; fail=1; }
 done
 [[ "$out" != *Installing* ]] || { echo "FAIL: it set out to install" >&2; fail=1; }
