@@ -9,8 +9,8 @@
 #include "storage/catalogue_writer.h"
 #include "storage/database_commands.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,31 +38,43 @@ constexpr const char* usage =
     "      Scans FOLDER as the window's scan buttons do and writes the catalogue to OUT.kvd.\n"
     "  kalvendo-cli --help\n"
     "  kalvendo-cli --version\n"
-    "Exit codes: 0 done, 1 a catalogue could not be read or written, 2 bad arguments.\n";
+    "  --help after a command shows this text; -- ends the options.\n"
+    "Exit codes: 0 done, 1 a file could not be read or written (standard output too),\n"
+    "2 bad arguments.\n";
 
 int badArguments(const std::string& why) {
     std::cerr << "kalvendo-cli: " << why << "\n\n" << usage;
     return 2;
 }
 
+// Standard output, buffered; a write that fails is remembered.
 class Output {
   public:
-    ~Output() { flush(); }
     void put(std::string_view text) {
         data_.append(text);
         if (data_.size() > (1 << 20))
             flush();
     }
-    void flush() {
-        std::fwrite(data_.data(), 1, data_.size(), stdout);
-        data_.clear();
+    // Writes what is left; false, after a message, when any write failed.
+    bool finish() {
+        flush();
+        failed_ = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || failed_;
+        if (failed_)
+            std::cerr << "kalvendo-cli: standard output could not be written\n";
+        return !failed_;
     }
 
   private:
+    void flush() {
+        failed_ = std::fwrite(data_.data(), 1, data_.size(), stdout) != data_.size() || failed_;
+        data_.clear();
+    }
+
     std::string data_;
+    bool failed_ = false;
 };
 
-void printRows(SortedRows& rows) {
+bool printRows(SortedRows& rows) {
     Output out;
     const int count = rows.count();
     for (int i = 0; i < count; ++i) {
@@ -74,6 +86,7 @@ void printRows(SortedRows& rows) {
         }
         out.put("\n");
     }
+    return out.finish();
 }
 
 struct Console {
@@ -100,11 +113,19 @@ bool openCatalogue(Console& console, const std::string& path) {
     return false;
 }
 
-int runInfo(const std::vector<std::string>& files) {
+int runInfo(std::vector<std::string> files) {
+    if (const auto end = std::find(files.begin(), files.end(), "--"); end != files.end())
+        files.erase(end);
     if (files.empty())
         return badArguments("info needs at least one file");
     Output out;
+    bool allOpened = true;
     for (const std::string& file : files) {
+        // A file that cannot be opened reads as zeros, as in the window, and is named.
+        if (!canOpenForReading(file)) {
+            std::cerr << "kalvendo-cli: " << file << " could not be opened\n";
+            allOpened = false;
+        }
         const SoundFileInfo info = readSoundFileInfo(file);
         out.put(file);
         for (std::int32_t n : {info.sizeBytes, info.channels, info.sampleRate, info.bitsPerSample,
@@ -114,16 +135,19 @@ int runInfo(const std::vector<std::string>& files) {
         }
         out.put("\n");
     }
-    return 0;
+    return out.finish() && allOpened ? 0 : 1;
 }
 
 int runList(const std::vector<std::string>& args) {
     Console console;
     std::optional<std::string> catalogue;
+    bool optionsEnded = false;
     for (const std::string& arg : args) {
-        if (arg == "--bytes")
+        if (!optionsEnded && arg == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && arg == "--bytes")
             console.app.settings.sizeInKilobytes = false;
-        else if (arg.starts_with("--") || catalogue)
+        else if ((!optionsEnded && arg.starts_with("-")) || catalogue)
             return badArguments("list: unexpected argument " + arg);
         else
             catalogue = arg;
@@ -132,22 +156,23 @@ int runList(const std::vector<std::string>& args) {
         return badArguments("list needs a catalogue file");
     if (!openCatalogue(console, *catalogue))
         return 1;
-    printRows(console.app.rows());
-    return 0;
+    return printRows(console.app.rows()) ? 0 : 1;
 }
 
-// The folder as the picker would give it: absolute, without a trailing separator.
-std::string scanFolderFor(const std::string& folder) {
-    std::string absolute = std::filesystem::absolute(folder).lexically_normal().string();
-    while (!absolute.empty() && absolute.back() == pathSeparator)
-        absolute.pop_back();
-    return absolute;
+// The folder as the picker would give it: absolute, without a trailing separator,
+// found through the file system (so "lnk/.." is the folder above the link's
+// target). Nothing when it names no existing folder.
+std::optional<std::string> scanFolderFor(const std::string& folder) {
+    std::optional<std::string> resolved = resolvedFolder(folder);
+    while (resolved && !resolved->empty() && resolved->back() == pathSeparator)
+        resolved->pop_back();
+    return resolved;
 }
 
 int runScan(const std::vector<std::string>& args) {
     Console console;
     std::optional<std::string> cdTitle, into, output, folder;
-    bool printAdded = false;
+    bool printAdded = false, optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::optional<std::string>& into) {
@@ -156,7 +181,13 @@ int runScan(const std::vector<std::string>& args) {
             into = args[++i];
             return true;
         };
-        if (arg == "--cd") {
+        if (optionsEnded) {
+            if (folder)
+                return badArguments("scan: unexpected argument " + arg);
+            folder = arg;
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--cd") {
             if (!value(cdTitle))
                 return badArguments("--cd needs a title");
         } else if (arg == "--into") {
@@ -181,19 +212,40 @@ int runScan(const std::vector<std::string>& args) {
         return badArguments("scan needs a folder");
     if (!output)
         return badArguments("scan needs -o OUT.kvd");
+    const std::optional<std::string> scanFolder = scanFolderFor(*folder);
+    if (!scanFolder) {
+        console.dialogs.showMessage("There is no folder " + *folder);
+        return 1;
+    }
     if (into) {
         if (!openCatalogue(console, *into))
             return 1;
         console.app.rows().removeAll();
     }
-    scanTree(console.app, scanFolderFor(*folder), cdTitle ? *cdTitle : "HDD");
+    scanTree(console.app, *scanFolder, cdTitle ? *cdTitle : "HDD");
     if (!writeCatalogueFile(*output, console.app.catalogue)) {
         std::cerr << "kalvendo-cli: The database could not be saved:\n" << *output << '\n';
         return 1;
     }
-    if (printAdded)
-        printRows(console.app.rows());
+    if (printAdded && !printRows(console.app.rows()))
+        return 1;
     return 0;
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            return false;
+        if (arg == "--help" || arg == "-h")
+            return true;
+    }
+    return false;
+}
+
+int printText(std::string_view text) {
+    Output out;
+    out.put(text);
+    return out.finish() ? 0 : 1;
 }
 
 } // namespace
@@ -204,14 +256,10 @@ int runCli(int argc, char** argv) {
         return badArguments("no command given");
     const std::string command = args.front();
     args.erase(args.begin());
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << usage;
-        return 0;
-    }
-    if (command == "--version") {
-        std::cout << "kalvendo-cli " << programVersion << '\n';
-        return 0;
-    }
+    if (command == "--help" || command == "-h" || command == "help" || asksForHelp(args))
+        return printText(usage);
+    if (command == "--version")
+        return printText(std::string("kalvendo-cli ") + programVersion + "\n");
     if (command == "info")
         return runInfo(args);
     if (command == "list")

@@ -137,6 +137,17 @@ void Catalogue::removeAll() {
     giveBackAllStorage();
 }
 
+void Catalogue::swap(Catalogue& other) noexcept {
+    std::swap(head_, other.head_);
+    std::swap(tail_, other.tail_);
+    std::swap(freeList_, other.freeList_);
+    std::swap(count_, other.count_);
+    blocks_.swap(other.blocks_);
+    slots_.swap(other.slots_);
+    std::swap(usedSlots_, other.usedSlots_);
+    std::swap(indexed_, other.indexed_);
+}
+
 void Catalogue::giveBackAllStorage() {
     head_ = tail_ = freeList_ = nullptr;
     blocks_.clear();

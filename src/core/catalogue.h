@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalvendo {
@@ -75,6 +76,8 @@ class Catalogue {
     SampleRecord removeHead();
     void removeAt(Position position);
     void removeAll();
+    // Exchanges the entries of the two catalogues; nothing is copied.
+    void swap(Catalogue& other) noexcept;
 
     Position getHeadPosition() const { return Position(head_); }
     iterator begin() { return iterator(head_); }
@@ -120,6 +123,10 @@ class Catalogue {
         Block* newBlock();
         std::size_t blockCount() const { return blocks_; }
         void clear();
+        void swap(BlockChunks& other) noexcept {
+            chunks_.swap(other.chunks_);
+            std::swap(blocks_, other.blocks_);
+        }
 
       private:
         struct Chunk {

@@ -21,52 +21,60 @@ Catalogue::Position entryOfRow(App& app, const Row& row) {
     return app.catalogue.findEntry(row.name, row.path, row.medium);
 }
 
+// A name that stands for one entry of its folder: not empty, no separator, not
+// "." or "..", no NUL byte (the system would cut the name there).
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find(pathSeparator) == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 // The name a copy gets: the last component of the row's Name, so that a name
 // from an edited catalogue file never leads outside the chosen folder.
 std::string targetName(std::string_view name) {
     const std::size_t slash = name.find_last_of(pathSeparator);
     std::string last(slash == std::string_view::npos ? name : name.substr(slash + 1));
-    if (last == "." || last == "..")
-        last.clear();
-    return last;
+    return isPlainName(last) ? last : std::string{};
 }
 
+CopyOutcome copyInto(RawFile& in, RawFile& out, std::vector<char>& buffer) {
+    switch (copyInKernel(in, out)) {
+    case KernelCopy::Done:
+        return CopyOutcome::Copied;
+    case KernelCopy::Failed:
+        return CopyOutcome::WriteFailed;
+    case KernelCopy::Unsupported:
+        break;
+    }
+    for (;;) {
+        const long long got = in.read(buffer.data(), buffer.size());
+        if (got == 0)
+            return CopyOutcome::Copied;
+        if (got < 0 || !out.writeAll(buffer.data(), static_cast<std::size_t>(got)))
+            return CopyOutcome::WriteFailed;
+    }
+}
+
+// The copy is written beside the target and moved over its name only once whole,
+// so an existing file is replaced whole or stays as it was, and a link under the
+// target's name is replaced, never written through. Like cp, the copy does not
+// wait for the disk.
 CopyOutcome copyOneFile(const std::string& source, const std::string& target,
                         std::vector<char>& buffer) {
-    RawFile in = RawFile::openForReading(source);
+    RawFile in = RawFile::openRegularForReading(source);
     if (!in.isOpen())
         return CopyOutcome::SourceUnreadable;
     const std::optional<FileIdentity> sourceId = in.identity();
-    if (sourceId && fileIdentity(target) == sourceId)
+    if (sourceId && entryIdentity(target) == sourceId)
         return CopyOutcome::SameFile;
-    RawFile out = RawFile::createForWriting(target);
-    if (!out.isOpen())
+    std::optional<FileReplacement> replacement =
+        FileReplacement::begin(target, LinkAtTarget::Replace, Durability::Unsynced);
+    if (!replacement)
         return CopyOutcome::TargetUnwritable;
-    // Only a plain file that this copy wrote is removed again after a failure.
-    const bool removable = out.isRegularFile();
-    auto fail = [&] {
-        out.close();
-        if (removable)
-            deleteFile(target);
-        return CopyOutcome::WriteFailed;
-    };
-    switch (copyInKernel(in, out)) {
-    case KernelCopy::Done:
-        break;
-    case KernelCopy::Failed:
-        return fail();
-    case KernelCopy::Unsupported:
-        for (;;) {
-            const long long got = in.read(buffer.data(), buffer.size());
-            if (got == 0)
-                break;
-            if (got < 0 || !out.writeAll(buffer.data(), static_cast<std::size_t>(got)))
-                return fail();
-        }
-    }
-    if (!out.close())
-        return fail();
-    return CopyOutcome::Copied;
+    const CopyOutcome outcome = copyInto(in, replacement->file(), buffer);
+    if (outcome != CopyOutcome::Copied)
+        return outcome;
+    return replacement->commit() ? CopyOutcome::Copied : CopyOutcome::WriteFailed;
 }
 
 void tellCopy(App& app, CopyOutcome outcome) {
@@ -114,7 +122,10 @@ std::vector<DeleteOutcome> deleteRowFiles(App& app, const std::vector<int>& rows
             continue;
         }
         const SampleRecord& record = app.catalogue.at(entry);
-        if (!deleteFile(joinPath(record.folderPath, record.fileName))) {
+        // A name such as "../x.wav" from an edited catalogue names no file of the
+        // row's folder.
+        if (!isPlainName(record.fileName) ||
+            !deleteFile(joinPath(record.folderPath, record.fileName))) {
             outcomes.push_back(DeleteOutcome::NotDeleted);
             continue;
         }

@@ -1,9 +1,12 @@
 #include "platform/file_system.h"
 
-#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,24 +46,58 @@ std::size_t readFileHead(const std::string& path, void* buffer, std::size_t size
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-std::optional<FileIdentity> fileIdentity(const std::string& path) {
+std::optional<FileIdentity> entryIdentity(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::lstat(path.c_str(), &st) != 0)
         return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
                         static_cast<std::uint64_t>(st.st_ino)};
 }
 
-RawFile RawFile::openForReading(const std::string& path) {
-    return RawFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> resolvedFolder(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    if (!real || !isDirectory(real.get()))
+        return std::nullopt;
+    return std::string(real.get());
 }
 
-RawFile RawFile::createForWriting(const std::string& path) {
-    return RawFile(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+std::optional<std::string> currentFolder() {
+    const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    if (!folder)
+        return std::nullopt;
+    return std::string(folder.get());
 }
 
-RawFile RawFile::createNew(const std::string& path) {
-    return RawFile(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool canOpenForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+RawFile RawFile::openRegularForReading(const std::string& path) {
+    RawFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st {};
+    if (!file.isOpen() || ::fstat(file.fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const int flags = ::fcntl(file.fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return {};
+    return file;
 }
 
 RawFile& RawFile::operator=(RawFile&& other) noexcept {
@@ -114,11 +151,6 @@ std::optional<FileIdentity> RawFile::identity() const {
                         static_cast<std::uint64_t>(st.st_ino)};
 }
 
-bool RawFile::isRegularFile() const {
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 KernelCopy copyInKernel(RawFile& from, RawFile& to) {
 #ifdef __linux__
     bool copiedSome = false;
@@ -144,11 +176,6 @@ KernelCopy copyInKernel(RawFile& from, RawFile& to) {
 #endif
 }
 
-bool RawFile::isDirectory() const {
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 namespace {
 
 // The file that is really written: a link is followed to the file it names.
@@ -164,30 +191,150 @@ std::string resolvedTarget(const std::string& path) {
     return path;
 }
 
-// An existing target must be a file that we may write, as an in-place write would need.
-bool targetWritable(const std::string& path, unsigned* mode) {
+// What the new file takes over from the file it replaces.
+struct TargetState {
+    bool exists = false;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// Nothing when the target may not be replaced: only a plain file that we may
+// write, as an in-place write would need, or no file at all; with Replace, a link.
+std::optional<TargetState> inspectTarget(const std::string& path, LinkAtTarget atLink) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT;
+    const int found =
+        atLink == LinkAtTarget::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (found != 0)
+        return errno == ENOENT ? std::optional<TargetState>(TargetState{}) : std::nullopt;
+    if (S_ISLNK(st.st_mode))
+        return TargetState{};
     if (!S_ISREG(st.st_mode))
-        return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        return std::nullopt;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                            (atLink == LinkAtTarget::Replace ? O_NOFOLLOW : 0));
     if (fd < 0)
-        return false;
+        return std::nullopt;
     ::close(fd);
-    *mode = st.st_mode & 07777;
-    return true;
+    return TargetState{true, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
 }
 
-std::string temporaryNameFor(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+// The target's folder as a prefix of its path: "" for a name without a folder.
+std::string_view folderPrefix(std::string_view path) {
+    const std::size_t slash = path.find_last_of(pathSeparator);
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+
+std::string_view nameOf(std::string_view path) {
+    return path.substr(folderPrefix(path).size());
+}
+
+constexpr std::string_view temporaryLead = ".kalvendo-";
+constexpr std::size_t randomLength = 8;
+
+// The part of a temporary name that tells whose it is: leftovers of one target can
+// be found again without a name that grows with the target's.
+std::string temporaryPrefixFor(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    static const char hex[] = "0123456789abcdef";
+    std::string prefix(temporaryLead);
+    for (int shift = 28; shift >= 0; shift -= 4)
+        prefix.push_back(hex[(hash >> shift) & 15]);
+    prefix.push_back('-');
+    return prefix;
+}
+
+std::uint64_t randomBits() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == sizeof bits)
+        return bits;
+    // Without the system's random numbers, the clock and the process are mixed.
+    static std::uint64_t counter = 0;
+    bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint64_t>(::getpid()) << 40) ^ (++counter * 0x9e3779b97f4a7c15ull);
+    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9ull;
+    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebull;
+    return bits ^ (bits >> 31);
+}
+
+std::string randomPart() {
+    static const char letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::uint64_t bits = randomBits();
+    std::string part;
+    for (std::size_t i = 0; i < randomLength; ++i, bits /= 36)
+        part.push_back(letters[bits % 36]);
+    return part;
+}
+
+// Makes the temporary file beside the target under a fresh random name. A file
+// that replaces another is created with no rights at all and is given the old
+// one's owner and mode before anything is written, so that its bytes are never
+// readable by more users than the old file's were.
+int createTemporary(const std::string& target, const TargetState& state, std::string* path) {
+    const std::string prefix =
+        std::string(folderPrefix(target)) + temporaryPrefixFor(nameOf(target));
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        *path = prefix + randomPart();
+        fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    state.exists ? 0 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+    }
+    if (fd < 0 || !state.exists)
+        return fd;
+    // Changing the owner clears set-id bits, so the mode comes after it.
+    (void)::fchown(fd, state.owner, state.group);
+    if (::fchmod(fd, state.mode) != 0) {
+        ::close(fd);
+        ::unlink(path->c_str());
+        return -1;
+    }
+    return fd;
+}
+
+bool isLegacyTemporary(std::string_view entry, std::string_view name) {
+    // NAME.tmp-PID-N, as earlier versions named their temporary files.
+    constexpr std::string_view mark = ".tmp-";
+    if (!entry.starts_with(name) || !entry.substr(name.size()).starts_with(mark))
+        return false;
+    const std::string_view rest = entry.substr(name.size() + mark.size());
+    const std::size_t dash = rest.find('-');
+    auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
+           digits(rest.substr(dash + 1));
+}
+
+// Removes the temporary files of earlier replacements of target that were killed
+// before they finished.
+void removeLeftovers(const std::string& target) {
+    const std::string_view prefixPath = folderPrefix(target);
+    const std::string folder = prefixPath.empty() ? "." : std::string(prefixPath);
+    const std::string_view name = nameOf(target);
+    const std::string prefix = temporaryPrefixFor(name);
+    struct CloseFolder {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    const std::unique_ptr<DIR, CloseFolder> dir(::opendir(folder.c_str()));
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view entryName(entry->d_name);
+        const bool ours =
+            entryName.size() == prefix.size() + randomLength && entryName.starts_with(prefix);
+        if (ours || isLegacyTemporary(entryName, name))
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
 }
 
 void syncFolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of(pathSeparator);
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string_view prefix = folderPrefix(path);
+    const std::string folder = prefix.empty() ? "." : std::string(prefix);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -197,26 +344,27 @@ void syncFolderOf(const std::string& path) {
 
 } // namespace
 
-std::optional<FileReplacement> FileReplacement::begin(const std::string& target) {
-    std::string resolved = resolvedTarget(target);
-    unsigned mode = 0;
-    if (!targetWritable(resolved, &mode))
+std::optional<FileReplacement> FileReplacement::begin(const std::string& target,
+                                                      LinkAtTarget atLink, Durability durability) {
+    std::string resolved = atLink == LinkAtTarget::Follow ? resolvedTarget(target) : target;
+    const std::optional<TargetState> state = inspectTarget(resolved, atLink);
+    if (!state)
         return std::nullopt;
-    std::string temporary = temporaryNameFor(resolved);
-    RawFile file = RawFile::createNew(temporary);
+    std::string temporary;
+    RawFile file(createTemporary(resolved, *state, &temporary));
     if (!file.isOpen())
         return std::nullopt;
-    return FileReplacement(std::move(resolved), std::move(temporary), std::move(file), mode);
+    return FileReplacement(std::move(resolved), std::move(temporary), std::move(file), durability);
 }
 
 FileReplacement::FileReplacement(std::string target, std::string temporary, RawFile file,
-                                 unsigned mode)
+                                 Durability durability)
     : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)),
-      mode_(mode) {}
+      durability_(durability) {}
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)),
-      file_(std::move(other.file_)), mode_(other.mode_) {
+      file_(std::move(other.file_)), durability_(other.durability_) {
     other.temporary_.clear();
 }
 
@@ -233,16 +381,16 @@ void FileReplacement::abandon() {
 }
 
 bool FileReplacement::commit() {
-    bool ok = file_.syncToDisk();
+    bool ok = durability_ == Durability::Unsynced || file_.syncToDisk();
     ok = file_.close() && ok;
-    if (ok && mode_ != 0)
-        ::chmod(temporary_.c_str(), mode_);
     if (!ok || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
         abandon();
         return false;
     }
     temporary_.clear();
-    syncFolderOf(target_);
+    if (durability_ == Durability::Synced)
+        syncFolderOf(target_);
+    removeLeftovers(target_);
     return true;
 }
 

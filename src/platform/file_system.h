@@ -33,7 +33,22 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
-std::optional<FileIdentity> fileIdentity(const std::string& path);
+// The identity of what path names; a link at its end is not followed.
+std::optional<FileIdentity> entryIdentity(const std::string& path);
+
+// The folder a path names, resolved through the file system: absolute, with every
+// link, "." and ".." followed as the system follows them. Nothing when the path
+// does not name an existing folder.
+std::optional<std::string> resolvedFolder(const std::string& path);
+
+// The working folder of the process, as the system gives it.
+std::optional<std::string> currentFolder();
+
+bool isDirectory(const std::string& path);
+// True for a plain file, or a link to one; false for a folder, pipe or device.
+bool isRegularFile(const std::string& path);
+// Whether the file can be opened for reading; a named pipe is not waited for.
+bool canOpenForReading(const std::string& path);
 
 class RawFile;
 enum class KernelCopy { Done, Failed, Unsupported };
@@ -45,11 +60,9 @@ KernelCopy copyInKernel(RawFile& from, RawFile& to);
 class RawFile {
   public:
     RawFile() = default;
-    static RawFile openForReading(const std::string& path);
-    // Creates the file or cuts it to length 0; the file is made writable by its owner.
-    static RawFile createForWriting(const std::string& path);
-    // Creates a file that must not exist yet.
-    static RawFile createNew(const std::string& path);
+    // Opens a plain file (a link is followed) for reading. A named pipe, a device or
+    // a folder gives a file that is not open, at once: nothing waits for a writer.
+    static RawFile openRegularForReading(const std::string& path);
     RawFile(RawFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     RawFile& operator=(RawFile&& other) noexcept;
     RawFile(const RawFile&) = delete;
@@ -63,25 +76,37 @@ class RawFile {
     bool syncToDisk();
     bool close();
     std::optional<FileIdentity> identity() const;
-    bool isRegularFile() const;
-    bool isDirectory() const;
 
   private:
     friend KernelCopy copyInKernel(RawFile& from, RawFile& to);
+    friend class FileReplacement;
     explicit RawFile(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
 
+// What a replacement does with a symbolic link under the target's name.
+enum class LinkAtTarget {
+    Follow,  // the file the link names is replaced; the link stays
+    Replace, // the link itself is replaced by the new file
+};
+// Whether commit waits until the new file is on the disk before it moves it in.
+enum class Durability { Synced, Unsynced };
+
 // A new version of a file, written beside it and moved into its place only once
-// it is whole and on disk, so that the file is always either the old one or the
-// new one. A replacement that is not committed is abandoned: its temporary file
-// is removed when it goes out of scope.
+// it is whole, so that the file is always either the old one or the new one. The
+// new file is made under a short, random, hidden name in the target's folder
+// (".kalvendo-" and two groups of eight characters, the first naming the target),
+// and gets the old file's mode, owner and group before its first byte is written,
+// where the system permits. A replacement that is not committed is abandoned: its
+// temporary file is removed when it goes out of scope.
 class FileReplacement {
   public:
-    // Starts replacing target; a link is followed to the file it names. Nothing when
-    // an existing target is not a plain file that may be written, or when no
+    // Starts replacing target. Nothing when an existing target is not a plain file
+    // that may be written (a folder, pipe or device; a read-only file), or when no
     // temporary file can be made beside it.
-    static std::optional<FileReplacement> begin(const std::string& target);
+    static std::optional<FileReplacement> begin(const std::string& target,
+                                                LinkAtTarget atLink = LinkAtTarget::Follow,
+                                                Durability durability = Durability::Synced);
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
     FileReplacement(const FileReplacement&) = delete;
@@ -89,18 +114,19 @@ class FileReplacement {
     ~FileReplacement();
 
     RawFile& file() { return file_; }
-    // Syncs and closes the new file, gives it the old file's mode and moves it over
-    // the target. False when any step fails; the target is then as it was.
+    // Closes the new file and moves it over the target; then removes what earlier
+    // replacements of the same target left behind when they were killed. False when
+    // any step fails; the target is then as it was.
     bool commit();
 
   private:
-    FileReplacement(std::string target, std::string temporary, RawFile file, unsigned mode);
+    FileReplacement(std::string target, std::string temporary, RawFile file, Durability durability);
     void abandon();
 
     std::string target_;
     std::string temporary_;
     RawFile file_;
-    unsigned mode_ = 0;
+    Durability durability_ = Durability::Synced;
 };
 
 } // namespace kalvendo

@@ -79,11 +79,11 @@ std::int32_t parseIntegerField(std::string_view text, std::size_t* end) {
 }
 
 bool CatalogueFileReader::open(const std::string& path) {
-    file_ = RawFile::openForReading(path);
-    if (!file_.isOpen() || file_.isDirectory()) {
-        file_.close();
+    // Only a plain file: a named pipe would wait for a writer for ever, and a device
+    // such as /dev/zero never ends.
+    file_ = RawFile::openRegularForReading(path);
+    if (!file_.isOpen())
         return false;
-    }
     buffer_.resize(1 << 20);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "storage/catalogue_fields.h"
 
 #include <charconv>
+#include <exception>
 #include <utility>
 
 namespace kalvendo {
@@ -138,12 +139,16 @@ bool catalogueNeedsEscaping(const Catalogue& catalogue) {
 }
 
 bool writeCatalogueFile(const std::string& path, const Catalogue& catalogue) {
-    std::optional<FileReplacement> replacement = FileReplacement::begin(path);
-    if (!replacement)
-        return false;
-    LineBuffer out(replacement->file());
-    writeEntries(out, catalogue, catalogueNeedsEscaping(catalogue));
-    return out.drain() && replacement->commit();
+    try {
+        std::optional<FileReplacement> replacement = FileReplacement::begin(path);
+        if (!replacement)
+            return false;
+        LineBuffer out(replacement->file());
+        writeEntries(out, catalogue, catalogueNeedsEscaping(catalogue));
+        return out.drain() && replacement->commit();
+    } catch (const std::exception&) {
+        return false; // out of memory: the old file stays as it was
+    }
 }
 
 } // namespace kalvendo

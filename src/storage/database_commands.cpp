@@ -4,6 +4,8 @@
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
 
+#include <exception>
+
 namespace kalvendo {
 
 namespace {
@@ -34,6 +36,46 @@ void tellSaveResult(App& app, SaveStatus status, const std::string& path) {
         app.dialogs.showMessage("The database could not be saved:\n" + path);
 }
 
+// Reads the entries of the file at path into entries. False when the file is not
+// a plain file that can be read, or when memory runs out on the way.
+bool readCatalogue(App& app, const std::string& path, Catalogue& entries, OpenResult& result) {
+    try {
+        CatalogueFileReader reader;
+        if (!reader.open(path))
+            return false;
+        const std::int32_t expected = reader.readCountLine();
+        app.status.showMessageNow("Loading database...");
+        app.status.startProgress(expected);
+        while (!reader.atEnd()) {
+            SampleRecord entry = reader.readEntry();
+            if (app.settings.autoDeleteInvalid && fileIsMissing(entry)) {
+                ++result.entriesLeftOut;
+            } else {
+                entries.addTail(std::move(entry));
+                ++result.entriesLoaded;
+            }
+            app.status.advanceProgress();
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A row for every entry of the catalogue, in catalogue order; no rows at all when
+// memory runs out on the way.
+bool addRowsOfCatalogue(App& app) {
+    try {
+        for (const SampleRecord& entry : app.catalogue)
+            addRow(app, entry, KilobyteRounding::Truncated);
+        app.rows().settle();
+        return true;
+    } catch (const std::exception&) {
+        app.rows().removeAll();
+        return false;
+    }
+}
+
 } // namespace
 
 std::string upperCaseExtension(std::string_view path) {
@@ -49,36 +91,24 @@ std::string upperCaseExtension(std::string_view path) {
 }
 
 OpenResult openCatalogueFile(App& app, const std::string& path) {
-    OpenResult result;
     if (!hasCatalogueExtension(path)) {
         app.currentCataloguePath.clear();
-        result.status = OpenStatus::RefusedExtension;
-        return result;
+        return {OpenStatus::RefusedExtension};
     }
-    // The catalogue in memory goes only once the new one can be read.
-    CatalogueFileReader reader;
-    if (!reader.open(path)) {
-        result.status = OpenStatus::NotOpened;
-        return result;
+    // The catalogue and the rows in memory go only once the new ones are whole.
+    Catalogue loaded;
+    OpenResult result;
+    if (!readCatalogue(app, path, loaded, result))
+        return {OpenStatus::NotOpened};
+    app.catalogue.swap(loaded);
+    app.rows().removeAll();
+    if (!addRowsOfCatalogue(app)) {
+        app.catalogue.swap(loaded);
+        loaded.removeAll();
+        addRowsOfCatalogue(app);
+        return {OpenStatus::NotOpened};
     }
     app.currentCataloguePath = path;
-    app.catalogue.removeAll();
-    app.rows().removeAll();
-
-    const std::int32_t expected = reader.readCountLine();
-    app.status.showMessageNow("Loading database...");
-    app.status.startProgress(expected);
-    while (!reader.atEnd()) {
-        SampleRecord entry = reader.readEntry();
-        if (app.settings.autoDeleteInvalid && fileIsMissing(entry)) {
-            ++result.entriesLeftOut;
-        } else {
-            addRow(app, entry, KilobyteRounding::Truncated);
-            app.catalogue.addTail(std::move(entry));
-            ++result.entriesLoaded;
-        }
-        app.status.advanceProgress();
-    }
     return result;
 }
 

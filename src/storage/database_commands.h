@@ -20,7 +20,8 @@ struct OpenResult {
 
 // Replaces the catalogue and the rows by the entries of the file at path. A path
 // without the .kvd extension empties currentCataloguePath and changes nothing else;
-// a file that cannot be opened changes nothing at all.
+// a file that is not a plain file (a named pipe, a device, a folder), that cannot
+// be opened, or whose reading runs out of memory changes nothing at all.
 OpenResult openCatalogueFile(App& app, const std::string& path);
 
 enum class SaveStatus { Saved, NothingToSave, RefusedExtension, Failed };

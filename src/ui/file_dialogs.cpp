@@ -1,8 +1,11 @@
 #include "ui/file_dialogs.h"
 
+#include "platform/file_system.h"
 #include "ui/text_bytes.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 
 namespace kalvendo {
 
@@ -14,11 +17,87 @@ QStringList qtNameFilters(const FileFilter& filter) {
             QLatin1Char(')')};
 }
 
+void showMessageBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kalvendo"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
 namespace {
 
+// Whether Qt holds a path as the file system names it: Qt's text of it turns back
+// into the same bytes. A name that is not UTF-8 does not.
+bool qtHolds(const std::string& path) {
+    return QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(path))).toStdString() ==
+           path;
+}
+
+// The folder in which the user last confirmed a file dialog.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+// Qt opens a dialog in the working folder, and when it cannot hold that folder's
+// name, silently in another one. The user is told, and the dialog opens where the
+// last one was confirmed, or in the home folder.
+void openInAFolderQtHolds(QFileDialog& dialog) {
+    const std::optional<std::string> working = currentFolder();
+    if (!working || qtHolds(*working))
+        return;
+    if (lastFolder().isEmpty())
+        showMessageBox(dialog.parentWidget(),
+                       QStringLiteral("The file dialog cannot show the folder\n") +
+                           fromBytes(*working) +
+                           QStringLiteral("\nIt opens in your home folder instead."));
+    dialog.setDirectory(lastFolder().isEmpty() ? QDir::homePath() : lastFolder());
+}
+
+// The path the user confirmed, as bytes; nothing when cancelled, and nothing after
+// a message when the path's folder is not one that exists under that name, as
+// when Qt could not hold the name of the folder the user was in.
+std::optional<std::string> confirmedPath(QFileDialog& dialog) {
+    openInAFolderQtHolds(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
+    std::string path = toBytes(chosen);
+    const bool absolute = !path.empty() && path.front() == pathSeparator;
+    const std::size_t slash = path.find_last_of(pathSeparator);
+    const std::string folder = slash == 0 ? std::string(1, pathSeparator) : path.substr(0, slash);
+    if (!absolute || !isDirectory(folder)) {
+        showMessageBox(dialog.parentWidget(),
+                       QStringLiteral("The file dialog cannot show this path:\n") + chosen);
+        return std::nullopt;
+    }
+    lastFolder() = QFile::decodeName(QByteArray::fromStdString(folder));
+    return path;
+}
+
+// The Open dialog takes no named pipe or device: reading one would wait for ever
+// or never end.
+class OpenCatalogueDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+  protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const std::string path = toBytes(files.constFirst());
+            if (fileExists(path) && !isDirectory(path) && !isRegularFile(path)) {
+                showMessageBox(this, QStringLiteral("The database could not be opened:\n") +
+                                         files.constFirst());
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+template <typename Dialog = QFileDialog>
 std::unique_ptr<QFileDialog> fileDialog(QWidget* parent, const QString& title,
                                         const FileFilter& filter) {
-    auto dialog = std::make_unique<QFileDialog>(parent, title);
+    std::unique_ptr<QFileDialog> dialog = std::make_unique<Dialog>(parent, title);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setNameFilters(qtNameFilters(filter));
     return dialog;
@@ -48,7 +127,7 @@ std::unique_ptr<QFileDialog> makeCopyDestinationDialog(QWidget* parent, const Fi
 }
 
 std::unique_ptr<QFileDialog> makeOpenCatalogueDialog(QWidget* parent, const FileFilter& filter) {
-    auto dialog = fileDialog(parent, QStringLiteral("Open Database"), filter);
+    auto dialog = fileDialog<OpenCatalogueDialog>(parent, QStringLiteral("Open Database"), filter);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     return dialog;
@@ -62,16 +141,16 @@ std::unique_ptr<QFileDialog> makeSaveCatalogueDialog(QWidget* parent, const File
 }
 
 std::optional<ChosenPath> runPicker(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    std::optional<std::string> path = confirmedPath(dialog);
+    if (!path)
         return std::nullopt;
-    const QString path = dialog.selectedFiles().constFirst();
-    return ChosenPath{toBytes(path), toBytes(QFileInfo(path).fileName())};
+    const std::size_t slash = path->find_last_of(pathSeparator);
+    std::string name = path->substr(slash + 1);
+    return ChosenPath{std::move(*path), std::move(name)};
 }
 
 std::optional<std::string> runFileDialog(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return toBytes(dialog.selectedFiles().constFirst());
+    return confirmedPath(dialog);
 }
 
 } // namespace kalvendo

@@ -9,6 +9,9 @@
 
 namespace kalvendo {
 
+// A modal message box with an OK button and the program's name as its title.
+void showMessageBox(QWidget* parent, const QString& text);
+
 // Qt's name filter for each entry: "description (pattern pattern ...)".
 QStringList qtNameFilters(const FileFilter& filter);
 
@@ -18,7 +21,8 @@ std::unique_ptr<QFileDialog> makeCopyDestinationDialog(QWidget* parent, const Fi
 std::unique_ptr<QFileDialog> makeOpenCatalogueDialog(QWidget* parent, const FileFilter& filter);
 std::unique_ptr<QFileDialog> makeSaveCatalogueDialog(QWidget* parent, const FileFilter& filter);
 
-// The path the user confirmed and its last component; nothing when cancelled.
+// The path the user confirmed and its last component; nothing when cancelled, or
+// after a message when Qt could not hold the name of the folder it is in.
 std::optional<ChosenPath> runPicker(QFileDialog& dialog);
 std::optional<std::string> runFileDialog(QFileDialog& dialog);
 

@@ -4,14 +4,10 @@
 #include "ui/template_dialogs.h"
 #include "ui/text_bytes.h"
 
-#include <QMessageBox>
-
 namespace kalvendo {
 
 void QtDialogs::showMessage(std::string_view text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kalvendo"), fromBytes(text),
-                    QMessageBox::Ok, parent_);
-    box.exec();
+    showMessageBox(parent_, fromBytes(text));
 }
 
 std::optional<ChosenPath> QtDialogs::chooseScanFolder(const FileFilter& filter) {
@@ -42,8 +38,10 @@ std::optional<ChosenPath> QtDialogs::chooseCopyDestination(const FileFilter& fil
 }
 
 std::string QtDialogs::askDescription(std::string_view current) {
-    DescriptionDialog dialog(parent_, fromBytes(current));
-    if (dialog.exec() != QDialog::Accepted)
+    const QString shown = fromBytes(current);
+    DescriptionDialog dialog(parent_, shown);
+    // An unchanged text keeps its bytes, also those that UTF-8 cannot carry.
+    if (dialog.exec() != QDialog::Accepted || dialog.newDescription() == shown)
         return std::string(current);
     return toBytes(dialog.newDescription());
 }

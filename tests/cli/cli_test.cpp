@@ -1,9 +1,12 @@
 #include "support/sound_files.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <sys/wait.h>
 
 namespace kalvendo {
@@ -12,17 +15,35 @@ namespace {
 struct CliRun {
     int exitCode;
     std::string out;
+    std::string err;
 };
 
-CliRun cli(const std::string& arguments) {
-    const std::string command = std::string(KALVENDO_CLI) + " " + arguments + " 2>/dev/null";
+// Runs kalvendo-cli through the shell, in folder when one is given.
+CliRun cli(const std::string& arguments, const std::string& folder = "") {
+    const test::TempDir errors;
+    const std::string err = errors.file("err");
+    const std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") +
+                                std::string(KALVENDO_CLI) + " " + arguments + " 2>'" + err + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         out.append(buffer, n);
     const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, test::readAll(err)};
+}
+
+// The Name and Path cells of each row.
+std::set<std::string> namesAndPaths(const std::string& rows) {
+    std::set<std::string> out;
+    std::size_t start = 0;
+    while (start < rows.size()) {
+        const std::size_t end = rows.find('\n', start);
+        const std::string line = rows.substr(start, end - start);
+        out.insert(line.substr(0, line.find('\t', line.find('\t') + 1)));
+        start = end + 1;
+    }
+    return out;
 }
 
 // The rows with each Date cell replaced by D.
@@ -104,9 +125,92 @@ TEST(Cli, BadArgumentsAndUnreadableCatalogues) {
                  {"list /no/such/file.kvd", 1},
                  {"list /etc/hostname", 1},
                  {"scan /tmp", 2},
-                 {"scan -o", 2}};
+                 {"scan -o", 2},
+                 {"--version", 0},
+                 {"scan --help", 0},
+                 {"list --help", 0},
+                 {"info --help", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(cli(c.arguments).exitCode, c.exitCode) << c.arguments;
+    EXPECT_EQ(cli("--version").out, "kalvendo-cli 1.0\n");
+    EXPECT_NE(cli("scan --help").out.find("Usage:"), std::string::npos);
+}
+
+TEST(Cli, ANamedPipeAsCatalogueIsRefusedAtOnce) {
+    test::TempDir dir;
+    const std::string pipe = test::makeFifo(dir.file("p.kvd"));
+    // Had the open waited for a writer, this one would hand it a catalogue.
+    test::FifoPartner writer(pipe, test::FifoPartner::Writer,
+                             "1\r\na.wav,/d,1,1,1.01.99,1,1,8,0,,HDD\r\n");
+    const CliRun run = cli("list '" + pipe + "'");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("The database could not be opened"), std::string::npos);
+}
+
+TEST(Cli, ScanNeedsAnExistingFolderAndWritesNothingOtherwise) {
+    test::TempDir dir;
+    const std::string out = dir.write("lib.kvd", "old catalogue");
+    dir.write("plain.wav", test::wavFile(44100, 1, 16, 100));
+    for (const std::string& folder :
+         {dir.file("missing"), dir.file("plain.wav"), dir.file("plain.wav/..")}) {
+        const CliRun run = cli("scan -o '" + out + "' '" + folder + "'");
+        EXPECT_EQ(run.exitCode, 1) << folder;
+        EXPECT_NE(run.err.find(folder), std::string::npos) << folder;
+        EXPECT_EQ(test::readAll(out), "old catalogue") << folder;
+    }
+}
+
+// "lnk/.." is the folder above the link's target, as the system sees it, not the
+// folder that holds the link.
+TEST(Cli, TheScanFolderIsFoundThroughTheFileSystem) {
+    test::TempDir dir;
+    const std::string wav = test::wavFile(44100, 1, 16, 100);
+    dir.write("t/a/b/deep.wav", wav);
+    dir.write("t/a/top.wav", wav);
+    dir.write("t/beside.wav", wav);
+    std::filesystem::create_symlink("a/b", dir.file("t/lnk"));
+    const std::string a = std::filesystem::canonical(dir.file("t/a")).string();
+    const std::set<std::string> expected{"deep.wav\t" + a + "/b", "top.wav\t" + a};
+    for (const char* spelling : {"t/lnk/..", "t/a/", "t/a/.", "t/./a", "t/lnk/../"}) {
+        const CliRun run = cli(std::string("scan --rows -o out.kvd ") + spelling, dir.path());
+        EXPECT_EQ(run.exitCode, 0) << spelling;
+        EXPECT_EQ(namesAndPaths(run.out), expected) << spelling;
+    }
+}
+
+TEST(Cli, DoubleDashEndsTheOptions) {
+    test::TempDir dir;
+    dir.write("-f/x.wav", test::wavFile(44100, 1, 16, 100));
+    CliRun run = cli("scan -o -c.kvd -- -f", dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::readAll(dir.file("-c.kvd")).substr(0, 3), "1\r\n");
+    run = cli("list -- -c.kvd", dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, 6), "x.wav\t");
+    run = cli("info -- -f/x.wav", dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, 9), "-f/x.wav\t");
+}
+
+TEST(Cli, OutputThatCannotBeWrittenOrAFileThatCannotBeOpenedExitsWithOne) {
+    test::TempDir dir;
+    const std::string wav = dir.write("t/a.wav", test::wavFile(44100, 1, 16, 100));
+    const std::string kvd = dir.file("c.kvd");
+    ASSERT_EQ(cli("scan -o '" + kvd + "' '" + dir.file("t") + "'").exitCode, 0);
+    for (const std::string& arguments :
+         {"list '" + kvd + "'", "info '" + wav + "'",
+          "scan --rows -o '" + dir.file("d.kvd") + "' '" + dir.file("t") + "'",
+          std::string("--version")}) {
+        const CliRun run = cli(arguments + " >/dev/full");
+        EXPECT_EQ(run.exitCode, 1) << arguments;
+        EXPECT_NE(run.err.find("standard output"), std::string::npos) << arguments;
+    }
+    const std::string missing = dir.file("missing.wav");
+    const CliRun run = cli("info '" + wav + "' '" + missing + "'");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), missing + "\t0\t0\t0\t0\t0\n");
+    EXPECT_NE(run.err.find(missing), std::string::npos);
 }
 
 } // namespace

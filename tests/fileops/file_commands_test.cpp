@@ -1,6 +1,7 @@
 #include "fileops/file_commands.h"
 #include "storage/database_commands.h"
 #include "support/fakes.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kalvendo {
@@ -142,27 +144,132 @@ TEST(CopyFiles, ANameWithFoldersStaysInsideTheDestination) {
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("deep/x.wav")));
 }
 
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A file-size limit makes every write past it fail, as a full disk does.
-TEST(CopyFiles, AFailedWriteIsReportedAndLeavesNoTarget) {
-    FilesFixture f;
-    f.addFile("src/a.wav", std::string(300000, 'a'));
-    f.addFile("src/b.wav", "small");
-    f.selectNamed("a.wav");
-    f.selectNamed("b.wav");
-    const std::string out = f.dir.mkdir("out");
-    f.destination(out);
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 100000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    copyFiles(f.app);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"Unable to write destination-file"});
-    EXPECT_FALSE(std::filesystem::exists(out + "/a.wav"));
-    EXPECT_EQ(readAll(out + "/b.wav"), "small");
+TEST(CopyFiles, AFailedWriteIsReportedAndLeavesTheTargetAsItWas) {
+    for (const std::optional<std::string>& before :
+         {std::optional<std::string>(), std::optional<std::string>("old a")}) {
+        FilesFixture f;
+        f.addFile("src/a.wav", std::string(300000, 'a'));
+        f.addFile("src/b.wav", "small");
+        f.selectNamed("a.wav");
+        f.selectNamed("b.wav");
+        const std::string out = f.dir.mkdir("out");
+        if (before)
+            f.dir.write("out/a.wav", *before);
+        f.destination(out);
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = old;
+        limited.rlim_cur = 100000;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        copyFiles(f.app);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"Unable to write destination-file"});
+        EXPECT_EQ(std::filesystem::exists(out + "/a.wav"), before.has_value());
+        EXPECT_EQ(readAll(out + "/a.wav"), before.value_or(""));
+        EXPECT_EQ(readAll(out + "/b.wav"), "small");
+        EXPECT_EQ(namesIn(out).size(), before ? 2u : 1u) << "a temporary file stayed";
+    }
+}
+
+// A scan catalogues named pipes and folders under sound names; none of them is a
+// file to copy, and nothing in the destination is touched for them.
+TEST(CopyFiles, ASourceThatIsNoPlainFileIsRefusedBeforeTheDestinationIsTouched) {
+    for (const char* kind : {"pipe", "folder"}) {
+        FilesFixture f;
+        const std::string source = f.dir.file("src/loop.aif");
+        f.dir.mkdir("src");
+        if (kind == std::string("pipe"))
+            test::makeFifo(source);
+        else
+            f.dir.mkdir("src/loop.aif");
+        f.addEntry("loop.aif", f.dir.file("src"));
+        f.selectNamed("loop.aif");
+        const std::string out = f.dir.mkdir("out");
+        f.dir.write("out/loop.aif", "keep me");
+        f.destination(out);
+        // Had the copy waited for a writer, this one would send it bytes.
+        test::FifoPartner writer(source, test::FifoPartner::Writer);
+        copyFiles(f.app);
+        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"Kann Source-File nicht öffnen"})
+            << kind;
+        EXPECT_EQ(readAll(out + "/loop.aif"), "keep me") << kind;
+        EXPECT_EQ(namesIn(out), std::vector<std::string>{"loop.aif"}) << kind;
+    }
+}
+
+TEST(CopyFiles, ATargetNameThatIsAFolderPipeOrDeviceIsRefused) {
+    struct Case {
+        const char* kind;
+        std::function<bool(const std::string&)> make;
+        mode_t type;
+    } cases[] = {
+        {"folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0; }, S_IFDIR},
+        {"pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, S_IFIFO},
+        {"device",
+         [](const std::string& p) {
+             return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
+         S_IFCHR},
+    };
+    for (const Case& c : cases) {
+        FilesFixture f;
+        f.addFile("src/a.wav", "sound");
+        f.selectNamed("a.wav");
+        const std::string out = f.dir.mkdir("out");
+        const std::string target = out + "/a.wav";
+        if (!c.make(target)) {
+            // A container may forbid device nodes; the other kinds must work.
+            EXPECT_EQ(c.type, S_IFCHR) << "cannot make a " << c.kind;
+            continue;
+        }
+        f.destination(out);
+        // Had the copy waited for a reader, this one would take its bytes.
+        std::unique_ptr<test::FifoPartner> reader;
+        if (c.type == S_IFIFO)
+            reader = std::make_unique<test::FifoPartner>(target, test::FifoPartner::Reader);
+        copyFiles(f.app);
+        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"Unable to open destination-file"})
+            << c.kind;
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.kind;
+        EXPECT_EQ(namesIn(out).size(), 1u) << c.kind;
+    }
+}
+
+// A link under the target's name is replaced by the copy: nothing outside the
+// chosen folder is written, also where the link points nowhere yet.
+TEST(CopyFiles, ALinkAtTheTargetNameIsReplacedNotFollowed) {
+    for (const bool dangling : {false, true}) {
+        FilesFixture f;
+        f.addFile("src/a.wav", "sound");
+        f.selectNamed("a.wav");
+        const std::string out = f.dir.mkdir("out");
+        const std::string outside = f.dir.file("elsewhere/victim.wav");
+        if (dangling)
+            f.dir.mkdir("elsewhere");
+        else
+            f.dir.write("elsewhere/victim.wav", "precious");
+        std::filesystem::create_symlink(outside, out + "/a.wav");
+        f.destination(out);
+        copyFiles(f.app);
+        EXPECT_TRUE(f.dialogs.messages.empty());
+        EXPECT_FALSE(std::filesystem::is_symlink(out + "/a.wav"));
+        EXPECT_EQ(readAll(out + "/a.wav"), "sound");
+        EXPECT_EQ(readAll(outside), dangling ? "" : "precious");
+        EXPECT_EQ(std::filesystem::exists(outside), !dangling);
+    }
 }
 
 TEST(DeleteFiles, DeletesFilesEntriesAndRowsOrReports) {
@@ -180,6 +287,25 @@ TEST(DeleteFiles, DeletesFilesEntriesAndRowsOrReports) {
     EXPECT_EQ(f.names(), (std::vector<std::string>{"keep.wav", "missing.wav", "same.wav"}));
     EXPECT_EQ(f.app.rows().at(2).path, std::string_view(f.dir.file("one")));
     EXPECT_EQ(f.status.entryCounter, "3");
+}
+
+// A Name from an edited catalogue file can hold a path; it names no file of the
+// row's folder, and nothing outside that folder is deleted.
+TEST(DeleteFiles, ANameThatIsNoPlainNameHasNoFile) {
+    for (const char* name : {"../victim.wav", "inner/victim.wav", ".", ".."}) {
+        FilesFixture f;
+        f.dir.write("victim.wav", "v");
+        f.dir.write("sub/inner/victim.wav", "v");
+        f.addEntry(name, f.dir.file("sub"));
+        f.selectNamed(name);
+        deleteFiles(f.app);
+        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"This file cannot be deleted."})
+            << name;
+        EXPECT_TRUE(std::filesystem::exists(f.dir.file("victim.wav"))) << name;
+        EXPECT_TRUE(std::filesystem::exists(f.dir.file("sub/inner/victim.wav"))) << name;
+        EXPECT_EQ(f.names(), std::vector<std::string>{name});
+        EXPECT_EQ(f.app.catalogue.count(), 1);
+    }
 }
 
 TEST(DeleteReferences, RemovesTheSelectedRowsAndTheirEntriesOnly) {

@@ -2,6 +2,7 @@
 #include "storage/catalogue_writer.h"
 #include "storage/database_commands.h"
 #include "support/fakes.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -41,18 +42,32 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-// Runs body in a child process without root's rights (as root, permissions never
-// refuse anything); returns the child's exit code.
 int inUnprivilegedChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(100);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+    return test::runInChild(body, true);
+}
+
+Catalogue& oneEntry() {
+    static Catalogue c;
+    if (c.count() == 0)
+        c.addTail(test::record("a.wav"));
+    return c;
+}
+
+// Starts a save of path in a child that is killed before it finishes: its
+// temporary file stays behind.
+void leaveAKilledSave(const std::string& path) {
+    test::runInChild([&]() -> int {
+        std::optional<FileReplacement> save = FileReplacement::begin(path);
+        if (save)
+            save->file().writeAll("half a catalogue", 16);
+        ::_exit(save ? 0 : 1); // no destructor runs, as after a kill
+    });
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
 }
 
 TEST(SaveFaults, AFileSystemThatFillsUpLeavesTheOldFileAndNoTemporary) {
@@ -133,11 +148,109 @@ TEST(SaveFaults, AWriterKilledAtRandomMomentsNeverLeavesAMix) {
                    .count()
             << " ms";
         (now == oldBytes ? sawOld : sawNew)++;
-        for (const std::string& name : namesIn(dir.path()))
-            if (name.find(".tmp-") != std::string::npos)
-                std::filesystem::remove(dir.file(name));
     }
     EXPECT_GT(sawOld + sawNew, 0);
+    // Whatever the killed writers left behind goes with the next save that succeeds.
+    ASSERT_TRUE(writeCatalogueFile(path, oneEntry()));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"c.kvd", "expected.kvd"}));
+}
+
+TEST(SaveFaults, ASuccessfulSaveRemovesWhatKilledSavesOfTheSameCatalogueLeft) {
+    TempDir dir;
+    const std::string path = dir.write("c.kvd", "old");
+    const std::string other = dir.write("other.kvd", "other");
+    for (int i = 0; i < 3; ++i)
+        leaveAKilledSave(path);
+    leaveAKilledSave(other);
+    ASSERT_EQ(namesIn(dir.path()).size(), 6u);
+    ASSERT_TRUE(writeCatalogueFile(path, oneEntry()));
+    // Only the other catalogue's leftover stays, until that catalogue is saved.
+    EXPECT_EQ(namesIn(dir.path()).size(), 3u);
+    ASSERT_TRUE(writeCatalogueFile(other, oneEntry()));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"c.kvd", "other.kvd"}));
+}
+
+// A container often runs the program as process 1 every time, so an earlier,
+// killed save of the same process id left names that a later save would pick.
+TEST(SaveFaults, LeftoversUnderTheNamesOfAnEarlierProcessNeverBlockASave) {
+    TempDir dir;
+    const std::string path = dir.write("c.kvd", "old");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char start = 0;
+        ::close(go[1]);
+        if (::read(go[0], &start, 1) != 1)
+            ::_exit(2);
+        ::_exit(writeCatalogueFile(path, oneEntry()) ? 0 : 1);
+    }
+    ::close(go[0]);
+    for (int n = 0; n < 1000; ++n)
+        dir.write("c.kvd.tmp-" + std::to_string(child) + "-" + std::to_string(n), "left over");
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readAll(path).substr(0, 3), "1\r\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"c.kvd"});
+}
+
+TEST(SaveFaults, NamesUpToTheLongestTheSystemAllowsCanBeSaved) {
+    TempDir dir;
+    std::string cjk;
+    for (int i = 0; i < 80; ++i)
+        cjk += "\xe9\x9f\xb3"; // three bytes each
+    for (const std::string& name :
+         {std::string(240, 'n') + ".kvd", std::string(251, 'n') + ".kvd", cjk + ".kvd"}) {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(writeCatalogueFile(path, oneEntry())) << name.size() << " bytes";
+        EXPECT_TRUE(writeCatalogueFile(path, oneEntry())) << name.size() << " bytes, again";
+        EXPECT_EQ(readAll(path).substr(0, 3), "1\r\n");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
+        std::filesystem::remove(path);
+    }
+}
+
+// The new file's bytes are never readable by more users than the old file's.
+TEST(SaveFaults, TheNewFileHasTheOldModeBeforeItsFirstByte) {
+    const bool root = ::geteuid() == 0;
+    for (const mode_t mode : {0600, 0640, 0755, 0444, 0000}) {
+        if (!root && (mode & 0200) == 0)
+            continue; // only root may write these
+        TempDir dir;
+        const std::string path = dir.write("c.kvd", "old");
+        ::chmod(path.c_str(), mode);
+        std::optional<FileReplacement> save = FileReplacement::begin(path);
+        ASSERT_TRUE(save);
+        const std::vector<std::string> names = namesIn(dir.path());
+        ASSERT_EQ(names.size(), 2u);
+        const std::string temporary = dir.file(names[0] == "c.kvd" ? names[1] : names[0]);
+        EXPECT_EQ(modeOf(temporary), mode) << std::oct << mode;
+        ASSERT_TRUE(save->file().writeAll("new", 3));
+        ASSERT_TRUE(save->commit());
+        EXPECT_EQ(readAll(path), "new");
+        EXPECT_EQ(modeOf(path), mode) << std::oct << mode;
+    }
+}
+
+TEST(SaveFaults, SavingAsRootKeepsTheCataloguesOwnerWhoCanSaveAgain) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string path = dir.write("c.kvd", "theirs");
+    ::chmod(path.c_str(), 0600);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(writeCatalogueFile(path, oneEntry()));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(inUnprivilegedChild([&] { return writeCatalogueFile(path, oneEntry()) ? 0 : 1; }), 0);
 }
 
 } // namespace

@@ -1,13 +1,51 @@
 #include "app/app.h"
 #include "storage/database_commands.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "ui/file_dialogs.h"
 #include "ui/main_app.h"
+#include "ui/qt_dialogs.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <unistd.h>
+
 using namespace kalvendo;
+
+// Answers the modal dialogs as they come: a message box is confirmed and its text
+// kept; a file dialog is handed to the test, with the number of times it was before.
+class ModalAnswers {
+  public:
+    explicit ModalAnswers(std::function<void(QFileDialog*, int)> answer) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                messages << box->text();
+                box->accept();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                answer(dialog, fileDialogTurns++);
+            }
+        });
+        timer_.start();
+    }
+    QStringList messages;
+    int fileDialogTurns = 0;
+
+  private:
+    QTimer timer_;
+};
+
+// Runs a dialog's slot once the answer has returned, so that what the slot opens
+// gets answers too.
+void later(QFileDialog* dialog, const char* slot) {
+    QMetaObject::invokeMethod(dialog, slot, Qt::QueuedConnection);
+}
 
 // Qt's own file dialog, dressed as the pickers. Its widgets warn on the offscreen
 // platform, so this test runs without fatal warnings.
@@ -43,6 +81,60 @@ class FileDialogTest : public QObject {
             QCOMPARE(picker->selectedFiles().value(0),
                      QString::fromStdString(dir.path()) + QStringLiteral("/all sound-files"));
         }
+    }
+
+    // Qt cannot hold a folder name that is not UTF-8: started in such a folder, its
+    // dialog would open in the folder above, or give back a relative path, and a
+    // scan would search a folder the user never chose.
+    void aFolderQtCannotHoldIsNeverSwappedForAnother() {
+        test::TempDir dir;
+        const std::string bad = dir.mkdir("b\xe4"
+                                          "d");
+        dir.mkdir("b\xe4"
+                  "d/inner");
+        const QString parent = QString::fromStdString(dir.path());
+        const QString working = QDir::currentPath();
+        const std::string starts[] = {bad, bad + "/inner"};
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(::chdir(starts[i].c_str()) == 0);
+            QString shownIn;
+            ModalAnswers answers([&](QFileDialog* dialog, int) {
+                shownIn = dialog->directory().absolutePath();
+                later(dialog, "accept");
+            });
+            QtDialogs dialogs(nullptr);
+            const std::optional<ChosenPath> chosen = dialogs.chooseScanFolder(soundFilesFilter);
+            QVERIFY(QDir::setCurrent(working));
+            // The first time the user is told, with the folder's bytes in sight;
+            // after that the dialogs open where the user last confirmed one.
+            QCOMPARE(answers.messages.size(), i == 0 ? 1 : 0);
+            if (i == 0)
+                QVERIFY(answers.messages[0].contains(QStringLiteral("b\\xe4d")));
+            QVERIFY(chosen);
+            const QString folder = QString::fromStdString(folderOfChosenPath(*chosen));
+            QCOMPARE(folder, shownIn);
+            QVERIFY(QDir::isAbsolutePath(folder) && QDir(folder).exists());
+            QVERIFY(folder != parent);
+        }
+    }
+
+    // Reading a named pipe would wait for a writer for ever.
+    void theOpenDialogTakesNoNamedPipe() {
+        test::TempDir dir;
+        const std::string pipe = test::makeFifo(dir.file("p.kvd"));
+        auto dialog = makeOpenCatalogueDialog(nullptr, catalogueFilter);
+        dialog->setDirectory(QString::fromStdString(dir.path()));
+        // Typed in, as FIFOs are not in the dialog's list.
+        ModalAnswers answers([](QFileDialog* d, int turn) {
+            if (turn == 0)
+                d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QStringLiteral("p.kvd"));
+            later(d, turn == 0 ? "accept" : "reject");
+        });
+        QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+        QCOMPARE(answers.messages,
+                 QStringList{QStringLiteral("The database could not be opened:\n") +
+                             QString::fromStdString(pipe)});
     }
 };
 

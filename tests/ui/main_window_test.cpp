@@ -7,6 +7,7 @@
 #include "ui/pictures.h"
 #include "ui/qt_dialogs.h"
 #include "ui/template_dialogs.h"
+#include "ui/text_bytes.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -310,6 +311,59 @@ class MainWindowTest : public QObject {
             QTest::keyClick(dialog->edit(), Qt::Key_Return);
         });
         QCOMPARE(real.askDescription("old"), std::string());
+    }
+
+    void undecodableBytesAreShownAndKept_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("Drum loop") << QStringLiteral("Drum loop");
+        QTest::newRow("UTF-8") << QByteArray("f\xc3\xbcr \xf0\x9f\x8e\xb5")
+                               << QString::fromUtf8("f\u00fcr \U0001F3B5");
+        QTest::newRow("old code page")
+            << QByteArray("Trommel f\xfcr") << QStringLiteral("Trommel f\\xfcr");
+        QTest::newRow("cut short") << QByteArray("a\xc3") << QStringLiteral("a\\xc3");
+        QTest::newRow("stray continuation") << QByteArray("\x80x") << QStringLiteral("\\x80x");
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QStringLiteral("\\xc0\\xaf");
+        QTest::newRow("surrogate")
+            << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xed\\xa0\\x80");
+        QTest::newRow("past U+10FFFF")
+            << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xf4\\x90\\x80\\x80");
+    }
+
+    // A description from an old single-byte catalogue shows every byte, in the list
+    // and in the dialog, and OK without an edit keeps it byte for byte.
+    void undecodableBytesAreShownAndKept() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const std::string text = bytes.toStdString();
+        QCOMPARE(fromBytes(text), shown);
+        auto w = window();
+        SampleRecord entry = test::record("a.wav");
+        entry.description = text;
+        addRow(w->app(), entry, KilobyteRounding::Truncated);
+        w->app().rows().settle();
+        QCOMPARE(w->sampleList->model()->index(0, DescriptionColumn).data().toString(), shown);
+        QtDialogs real(nullptr);
+        QString inDialog;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<DescriptionDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            inDialog = dialog->edit()->text();
+            QTest::keyClick(dialog->edit(), Qt::Key_Return);
+        });
+        QCOMPARE(real.askDescription(text), text);
+        QCOMPARE(inDialog, shown);
+    }
+
+    void anEditedDescriptionIsStoredAsUtf8() {
+        QtDialogs real(nullptr);
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<DescriptionDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->edit()->setText(QString::fromUtf8("Trommel f\u00fcr"));
+            QTest::keyClick(dialog->edit(), Qt::Key_Return);
+        });
+        QCOMPARE(real.askDescription("Trommel f\xfcr"), std::string("Trommel f\xc3\xbcr"));
     }
 };
 
