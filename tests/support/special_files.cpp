@@ -27,7 +27,12 @@ int runInChild(const std::function<int()>& body, bool unprivileged, unsigned tim
         ::alarm(timeoutSeconds);
         if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(100);
-        ::_exit(body());
+        // Nothing may return into the test framework, which would run on in the child.
+        try {
+            ::_exit(body());
+        } catch (...) {
+            ::_exit(102);
+        }
     }
     int status = 0;
     ::waitpid(child, &status, 0);

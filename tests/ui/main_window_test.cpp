@@ -336,13 +336,6 @@ class MainWindowTest : public QObject {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
         const std::string text = bytes.toStdString();
-        QCOMPARE(fromBytes(text), shown);
-        auto w = window();
-        SampleRecord entry = test::record("a.wav");
-        entry.description = text;
-        addRow(w->app(), entry, KilobyteRounding::Truncated);
-        w->app().rows().settle();
-        QCOMPARE(w->sampleList->model()->index(0, DescriptionColumn).data().toString(), shown);
         QtDialogs real(nullptr);
         QString inDialog;
         QTimer::singleShot(0, [&] {
@@ -353,6 +346,13 @@ class MainWindowTest : public QObject {
         });
         QCOMPARE(real.askDescription(text), text);
         QCOMPARE(inDialog, shown);
+        QCOMPARE(fromBytes(text), shown);
+        auto w = window();
+        SampleRecord entry = test::record("a.wav");
+        entry.description = text;
+        addRow(w->app(), entry, KilobyteRounding::Truncated);
+        w->app().rows().settle();
+        QCOMPARE(w->sampleList->model()->index(0, DescriptionColumn).data().toString(), shown);
     }
 
     void anEditedDescriptionIsStoredAsUtf8() {
