@@ -103,6 +103,7 @@ OpenResult openCatalogueFile(App& app, const std::string& path) {
     app.catalogue.swap(loaded);
     app.rows().removeAll();
     if (!addRowsOfCatalogue(app)) {
+        // The old entries come back, their rows made afresh once the new ones are gone.
         app.catalogue.swap(loaded);
         loaded.removeAll();
         addRowsOfCatalogue(app);

@@ -52,24 +52,30 @@ void openInAFolderQtHolds(QFileDialog& dialog) {
     dialog.setDirectory(lastFolder().isEmpty() ? QDir::homePath() : lastFolder());
 }
 
+// Whether the path is one that Qt made up for a name it could not hold: relative,
+// or with a replacement character in a folder that does not exist.
+bool madeUpByQt(const QString& chosen, const std::string& path) {
+    if (path.empty() || path.front() != pathSeparator)
+        return true;
+    const std::size_t slash = path.find_last_of(pathSeparator);
+    return chosen.contains(QChar::ReplacementCharacter) &&
+           !isDirectory(slash == 0 ? std::string(1, pathSeparator) : path.substr(0, slash));
+}
+
 // The path the user confirmed, as bytes; nothing when cancelled, and nothing after
-// a message when the path's folder is not one that exists under that name, as
-// when Qt could not hold the name of the folder the user was in.
+// a message when it is not the path of the folder the user was in.
 std::optional<std::string> confirmedPath(QFileDialog& dialog) {
     openInAFolderQtHolds(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
     std::string path = toBytes(chosen);
-    const bool absolute = !path.empty() && path.front() == pathSeparator;
-    const std::size_t slash = path.find_last_of(pathSeparator);
-    const std::string folder = slash == 0 ? std::string(1, pathSeparator) : path.substr(0, slash);
-    if (!absolute || !isDirectory(folder)) {
+    if (madeUpByQt(chosen, path)) {
         showMessageBox(dialog.parentWidget(),
                        QStringLiteral("The file dialog cannot show this path:\n") + chosen);
         return std::nullopt;
     }
-    lastFolder() = QFile::decodeName(QByteArray::fromStdString(folder));
+    lastFolder() = dialog.directory().absolutePath();
     return path;
 }
 

@@ -8,9 +8,9 @@
 namespace kalvendo::test {
 
 // Runs body in a forked child and returns its exit code, 102 when an exception
-// left it, or 128 + the signal that ended it. The child is killed after timeoutSeconds, so a hang is a failure.
-// With unprivileged, the child drops root's rights first (as root, permissions
-// never refuse anything).
+// left it, or 128 + the signal that ended it. The child is killed after timeoutSeconds, so a hang
+// is a failure. With unprivileged, the child drops root's rights first (as root, permissions never
+// refuse anything).
 int runInChild(const std::function<int()>& body, bool unprivileged = false,
                unsigned timeoutSeconds = 60);
 

@@ -41,6 +41,9 @@ class ModalAnswers {
     QTimer timer_;
 };
 
+// "bäd" as a single-byte code page writes it: no UTF-8.
+const std::string notUtf8 = std::string("b\xe4") + "d";
+
 // Runs a dialog's slot once the answer has returned, so that what the slot opens
 // gets answers too.
 void later(QFileDialog* dialog, const char* slot) {
@@ -53,6 +56,22 @@ class FileDialogTest : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase() { MainApp::installFontSubstitutions(); }
+
+    // A dialog made while the working folder was one Qt cannot hold stands in Qt's
+    // text of that name, which is no folder, and gives back a relative path. Qt does
+    // so only until a dialog has been confirmed, so this runs first.
+    void aPathQtMadeUpIsNotActedOn() {
+        test::TempDir dir;
+        const std::string inner = dir.mkdir(notUtf8 + "/inner");
+        const QString working = QDir::currentPath();
+        QVERIFY(::chdir(inner.c_str()) == 0);
+        auto picker = makeScanDialog(nullptr, soundFilesFilter);
+        QVERIFY(QDir::setCurrent(working));
+        ModalAnswers answers([](QFileDialog* d, int) { later(d, "accept"); });
+        QVERIFY(!runPicker(*picker));
+        QCOMPARE(answers.messages.size(), 1);
+        QVERIFY(answers.messages[0].startsWith(QStringLiteral("The file dialog cannot show")));
+    }
 
     void fileDialogsAreDressedAsPickers() {
         auto scan = makeScanDialog(nullptr, soundFilesFilter);
@@ -88,10 +107,8 @@ class FileDialogTest : public QObject {
     // scan would search a folder the user never chose.
     void aFolderQtCannotHoldIsNeverSwappedForAnother() {
         test::TempDir dir;
-        const std::string bad = dir.mkdir("b\xe4"
-                                          "d");
-        dir.mkdir("b\xe4"
-                  "d/inner");
+        const std::string bad = dir.mkdir(notUtf8);
+        dir.mkdir(notUtf8 + "/inner");
         const QString parent = QString::fromStdString(dir.path());
         const QString working = QDir::currentPath();
         const std::string starts[] = {bad, bad + "/inner"};
