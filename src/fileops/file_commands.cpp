@@ -58,7 +58,8 @@ CopyOutcome copyInto(RawFile& in, RawFile& out, std::vector<char>& buffer) {
 // The copy is written beside the target and moved over its name only once whole,
 // so an existing file is replaced whole or stays as it was, and a link under the
 // target's name is replaced, never written through. Like cp, the copy does not
-// wait for the disk.
+// wait for the disk, and it does not read the whole destination folder after
+// every file for what killed copies left there.
 CopyOutcome copyOneFile(const std::string& source, const std::string& target,
                         std::vector<char>& buffer) {
     RawFile in = RawFile::openRegularForReading(source);

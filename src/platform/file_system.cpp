@@ -309,9 +309,7 @@ bool isLegacyTemporary(std::string_view entry, std::string_view name) {
            digits(rest.substr(dash + 1));
 }
 
-// Removes the temporary files of earlier replacements of target that were killed
-// before they finished.
-void removeLeftovers(const std::string& target) {
+void removeLeftoversOf(const std::string& target) {
     const std::string_view prefixPath = folderPrefix(target);
     const std::string folder = prefixPath.empty() ? "." : std::string(prefixPath);
     const std::string_view name = nameOf(target);
@@ -390,8 +388,11 @@ bool FileReplacement::commit() {
     temporary_.clear();
     if (durability_ == Durability::Synced)
         syncFolderOf(target_);
-    removeLeftovers(target_);
     return true;
+}
+
+void FileReplacement::removeLeftovers() const {
+    removeLeftoversOf(target_);
 }
 
 } // namespace kalvendo

@@ -114,10 +114,12 @@ class FileReplacement {
     ~FileReplacement();
 
     RawFile& file() { return file_; }
-    // Closes the new file and moves it over the target; then removes what earlier
-    // replacements of the same target left behind when they were killed. False when
-    // any step fails; the target is then as it was.
+    // Closes the new file and moves it over the target. False when any step fails;
+    // the target is then as it was.
     bool commit();
+    // Removes the temporary files that earlier replacements of the same target left
+    // behind when they were killed. It reads the whole folder.
+    void removeLeftovers() const;
 
   private:
     FileReplacement(std::string target, std::string temporary, RawFile file, Durability durability);

@@ -145,7 +145,10 @@ bool writeCatalogueFile(const std::string& path, const Catalogue& catalogue) {
             return false;
         LineBuffer out(replacement->file());
         writeEntries(out, catalogue, catalogueNeedsEscaping(catalogue));
-        return out.drain() && replacement->commit();
+        if (!out.drain() || !replacement->commit())
+            return false;
+        replacement->removeLeftovers();
+        return true;
     } catch (const std::exception&) {
         return false; // out of memory: the old file stays as it was
     }

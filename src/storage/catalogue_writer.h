@@ -12,7 +12,8 @@ namespace kalvendo {
 // break, or a leading blank in a fileName, the count line is followed by
 // " escaped" and every text is written with "%", ",", CR and LF as %25, %2C, %0D
 // and %0A. The file is written beside the target and moved over it only once it
-// is complete and on disk. False when the file could not be written; the old
+// is complete and on disk; what earlier saves of the file left behind when they
+// were killed is removed then. False when the file could not be written; the old
 // file is then as it was.
 bool writeCatalogueFile(const std::string& path, const Catalogue& catalogue);
 
