@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!r.fileName.empty())
             written.push_back(r);
     }
-    const std::string& path = scratchPath(".kvd");
+    const std::string path = ScratchFolder::get().file("c.kvd");
     if (!writeCatalogueFile(path, catalogue))
         __builtin_trap();
     CatalogueFileReader reader;

@@ -4,8 +4,10 @@
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const char* const names[] = {".wav", ".aif", ".WAV", ".Aif", ".txt", "wav"};
-    const std::string& wav = scratchPath(names[size > 0 ? data[0] % 6 : 0]);
+    // The first byte chooses the name, and with it the rules.
+    static const char* const names[] = {"s.wav", "s.aif",  "s.WAV",  "s.Aif",  "s.txt",
+                                        "swav",  "s.aiff", "s.WAVE", "s.wave", "s."};
+    const std::string wav = ScratchFolder::get().file(names[size > 0 ? data[0] % 10 : 0]);
     if (size > 0) {
         ++data;
         --size;

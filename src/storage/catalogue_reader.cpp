@@ -84,7 +84,7 @@ bool CatalogueFileReader::open(const std::string& path) {
     file_ = RawFile::openRegularForReading(path);
     if (!file_.isOpen())
         return false;
-    buffer_.resize(1 << 20);
+    buffer_.resize(bufferBytes_);
     return true;
 }
 

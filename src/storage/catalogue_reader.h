@@ -20,6 +20,11 @@ std::int32_t parseIntegerField(std::string_view text, std::size_t* end = nullptr
 // or 0. Text-mode line ends: CR LF and a lone LF are both a line feed.
 class CatalogueFileReader {
   public:
+    static constexpr std::size_t defaultBufferBytes = std::size_t{1} << 20;
+    // The file is read through a buffer of bufferBytes; lines longer than it are
+    // read field by field. Any size reads the same entries.
+    explicit CatalogueFileReader(std::size_t bufferBytes = defaultBufferBytes)
+        : bufferBytes_(bufferBytes < 2 ? 2 : bufferBytes) {}
     bool open(const std::string& path);
     std::int32_t readCountLine();
     bool atEnd() const { return atEnd_; }
@@ -50,6 +55,7 @@ class CatalogueFileReader {
     void skipWhiteSpace();
     SharedText textField(std::string_view text, SharedText* reuse);
 
+    std::size_t bufferBytes_;
     RawFile file_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;

@@ -197,6 +197,37 @@ TEST(CatalogueFile, ValuesTheFormatCannotCarryAreEscaped) {
     EXPECT_EQ(back.entries[1], pad());
 }
 
+// A refill of the reader's buffer can fall anywhere: inside a field, between CR and
+// LF, inside a run of blanks. Any buffer size reads the same entries.
+TEST(CatalogueFile, AnyBufferSizeReadsTheSameEntries) {
+    const std::string bytes =
+        "3 escaped\r\n  kick%2C1.wav,/Drums,88244,1000,21.11.97,1,44100,16,0,,HDD\r\n\r\n"
+        " \t\v\fa,/f\r\nb,+1, 2,,0,0,0,0,run on,M\nlong" +
+        std::string(300, 'x') + ",/g,3,4,5.01.99,2,48000,24,9,d%0D%0A,Vol 1, Vol 2\r\nend,/h,7";
+    TempDir dir;
+    const std::string path = dir.write("c.kvd", bytes);
+    auto read = [&](std::size_t bufferBytes) {
+        CatalogueFileReader reader(bufferBytes);
+        EXPECT_TRUE(reader.open(path));
+        ReadResult result;
+        result.count = reader.readCountLine();
+        while (!reader.atEnd())
+            result.entries.push_back(reader.readEntry());
+        return result;
+    };
+    const ReadResult whole = read(CatalogueFileReader::defaultBufferBytes);
+    ASSERT_EQ(whole.entries.size(), 4u);
+    EXPECT_EQ(whole.entries[0].fileName, "kick,1.wav");
+    EXPECT_EQ(whole.entries[1].folderPath, "/f\nb");
+    EXPECT_EQ(whole.entries[2].description, "d\r\n");
+    EXPECT_EQ(whole.entries[3].sizeBytes, 7);
+    for (std::size_t size = 2; size <= 80; ++size) {
+        const ReadResult pieces = read(size);
+        EXPECT_EQ(pieces.count, whole.count) << size;
+        EXPECT_EQ(pieces.entries, whole.entries) << size;
+    }
+}
+
 TEST(CatalogueFile, IntegerFieldsSkipWhiteSpaceTakeASignAndStopAtOtherText) {
     const struct {
         const char* text;
