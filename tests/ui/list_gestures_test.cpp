@@ -459,6 +459,21 @@ class ListGesturesTest : public QObject {
         QVERIFY(t.selected().empty());
     }
 
+    void theHelpPageListsEveryShortcut() {
+        Window t({"a.wav"});
+        t.w.runCommand(command::help);
+        const QString help = t.w.helpViewer()->browser()->toPlainText();
+        QStringList missing;
+        for (QAction* action : t.w.findChildren<QAction*>())
+            for (const QKeySequence& keys : action->shortcuts())
+                if (!help.contains(keys.toString(QKeySequence::NativeText)))
+                    missing << action->text() + QLatin1Char(' ') + keys.toString();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        for (const char* gesture : {"double-click", "Enter", "right click", "Drag rows", "F3"})
+            QVERIFY2(help.contains(QLatin1String(gesture)), gesture);
+        QVERIFY(!help.contains(QStringLiteral("Alt+Space, or a right click")));
+    }
+
     void theRowUnderTheMouseShowsItsFullPath() {
         Window t({"a.wav", "b.wav"});
         QHelpEvent onRow(QEvent::ToolTip, t.at(1, SizeColumn),
