@@ -427,12 +427,14 @@ class ListGesturesTest : public QObject {
         t.key(Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(t.list->currentIndex().row(), 1);
         QCOMPARE(t.selected(), (std::vector<int>{0, 1, 3}));
-        // Keys that edit the text stay in the bar: Delete and Space are no commands here.
+        // Keys stay in the bar: Delete and Space edit the text, Down does not move the list.
         t.key(Qt::Key_Space);
         t.key(Qt::Key_Backspace);
         t.key(Qt::Key_Home);
         t.key(Qt::Key_Delete);
+        t.key(Qt::Key_Down);
         QCOMPARE(bar->edit()->text(), QStringLiteral("ick"));
+        QCOMPARE(t.list->currentIndex().row(), 0); // the first found, where "ick" put it
         QCOMPARE(t.list->model()->rowCount(), 5);
         QVERIFY(t.media.fileNames.empty());
 
