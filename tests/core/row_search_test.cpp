@@ -42,6 +42,8 @@ TEST(RowSearch, FindsTextInsideIgnoringCaseButNotMarks) {
         {"KiCk", "big kick.wav", true},
         {"g k", "Big KICK", true},
         {"02", "kick_02.wav", true},
+        {"_02", "kick_02.wav", true},
+        {"{a}", "[A}", false}, // only letters have a case
         {"k10", "Kick10.wav", true},
         {"k2", "kick10.wav", false},
         {"wav", "kick.wa", false},
