@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -71,9 +70,9 @@ SampleListView::SampleListView(QWidget* parent) : QTableView(parent) {
 void SampleListView::attach(App& app, std::function<void(int)> runCommand) {
     app_ = &app;
     runCommand_ = std::move(runCommand);
-    // A click on the row that is already current plays it too.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &SampleListView::auditionSoon);
+    // A click on the row that is already current plays it too.
     connect(this, &QAbstractItemView::clicked, this, &SampleListView::auditionSoon);
     auto stale = [this] { foundStale_ = true; };
     connect(model(), &QAbstractItemModel::rowsInserted, this, stale);
@@ -96,7 +95,7 @@ void SampleListView::buildRowMenu() {
     rowMenu_ = new QMenu(this);
     rowMenu_->setObjectName(QStringLiteral("rowMenu"));
     // The keys are only shown here: an action of a menu that hangs in no menu bar
-    // takes no keys, and the window's own actions take them.
+    // takes no keys; the window's menu items and the list's own keys carry them.
     auto item = [this](const char* text, int id, const QKeySequence& keys = {}) {
         QAction* action = rowMenu_->addAction(QString::fromUtf8(text));
         action->setProperty("commandId", id);
