@@ -64,6 +64,7 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
         media = ownMedia_;
     }
     app_ = std::make_unique<App>(model_, *status_, *dialogs, *media);
+    sampleList->attach(*app_, [this](int id) { runCommand(id); });
     if (ownMedia_ != nullptr) {
         connect(ownMedia_, &QtMediaControl::opened, this, [this] { onMediaOpened(*app_); });
         connect(ownMedia_, &QtMediaControl::failed, this,
@@ -75,6 +76,7 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     }
     options_ = new OptionsDialog(this, app_->settings);
     buildMenu();
+    addMenuShortcuts();
     buildSystemMenu(client);
     buildCommandTable();
 
@@ -114,7 +116,7 @@ void MainDialog::buildControls(QWidget* client) {
     helpButton = pictureButton(client, "HILFE", "helpButton", QStringLiteral("Help"), command::help,
                                342, 120);
 
-    sampleList = new QTableView(client);
+    sampleList = new SampleListView(client);
     sampleList->setObjectName(QStringLiteral("sampleList"));
     sampleList->setAccessibleName(QStringLiteral("Samples"));
     sampleList->setGeometry(du.rect(4, 4, 332, 142));
@@ -221,6 +223,22 @@ void MainDialog::buildMenu() {
     help->setProperty("commandId", command::help);
     actions_[command::help] = help;
     connect(help, &QAction::triggered, this, [this] { runCommand(command::help); });
+}
+
+void MainDialog::addMenuShortcuts() {
+    // The Delete key removes references only: deleting files takes the menu.
+    const std::pair<int, QKeySequence> shortcuts[] = {
+        {command::newDatabase, Qt::CTRL | Qt::Key_N},
+        {command::openDatabase, Qt::CTRL | Qt::Key_O},
+        {command::save, Qt::CTRL | Qt::Key_S},
+        {command::saveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
+        {command::exit, Qt::CTRL | Qt::Key_Q},
+        {command::deleteReference, Qt::Key_Delete},
+        {command::changeDescription, Qt::Key_F2},
+        {command::help, Qt::Key_F1},
+    };
+    for (const auto& [id, keys] : shortcuts)
+        actions_.at(id)->setShortcut(keys);
 }
 
 void MainDialog::buildSystemMenu(QWidget* client) {

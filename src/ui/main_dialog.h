@@ -8,6 +8,7 @@
 #include "ui/qt_media_control.h"
 #include "ui/qt_status.h"
 #include "ui/row_model.h"
+#include "ui/sample_list_view.h"
 #include "ui/template_dialogs.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
-#include <QTableView>
 
 #include <functional>
 #include <map>
@@ -65,7 +65,7 @@ class MainDialog : public QMainWindow {
     // The window's own player, when no other was passed in.
     QtMediaControl* mediaControl() const { return ownMedia_; }
 
-    QTableView* sampleList;
+    SampleListView* sampleList;
     QLineEdit* messageField;
     QLineEdit* entryCounter;
     QLineEdit* entriesLabel;
@@ -83,6 +83,7 @@ class MainDialog : public QMainWindow {
   private:
     void buildControls(QWidget* client);
     void buildMenu();
+    void addMenuShortcuts();
     void buildSystemMenu(QWidget* client);
     void buildCommandTable();
     void createColumns();

@@ -1,0 +1,206 @@
+#include "core/row_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace kalvendo {
+
+namespace {
+
+constexpr std::array<unsigned char, 256> asciiLower = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] =
+            static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return table;
+}();
+
+bool isAsciiLetter(unsigned char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+// The small letter of a code point of two UTF-8 bytes. Only pairs whose small
+// letter also takes two bytes are folded, so that a text keeps its length; the
+// dotted and dotless i and the long s, whose partners are ASCII letters, stay.
+char32_t foldTwoByteLetter(char32_t c) {
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return c + 0x20;
+    if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c & 1) != 0 ? c + 1 : c;
+    if (c == 0x178)
+        return 0xFF;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
+        return c + 0x20;
+    if (c == 0x386)
+        return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A)
+        return c + 0x25;
+    if (c == 0x38C)
+        return 0x3CC;
+    if (c == 0x38E || c == 0x38F)
+        return c + 0x3F;
+    if (c == 0x3C2) // the final sigma is a sigma
+        return 0x3C3;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    return c;
+}
+
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+void foldInto(std::string_view text, std::string& out) {
+    out.assign(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(out[i]);
+        if (lead < 0x80) {
+            out[i] = static_cast<char>(asciiLower[lead]);
+            continue;
+        }
+        if (lead < 0xC2 || lead > 0xDF || i + 1 >= out.size() ||
+            !isContinuation(static_cast<unsigned char>(out[i + 1])))
+            continue;
+        const char32_t c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(out[i + 1]) & 0x3Fu);
+        const char32_t small = foldTwoByteLetter(c);
+        out[i] = static_cast<char>(0xC0 | (small >> 6));
+        out[i + 1] = static_cast<char>(0x80 | (small & 0x3F));
+        ++i;
+    }
+}
+
+bool hasNonAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string foldLetterCase(std::string_view text) {
+    std::string out;
+    foldInto(text, out);
+    return out;
+}
+
+RowSearch::RowSearch(std::string_view text) : folded_(foldLetterCase(text)) {
+    ascii_ = !hasNonAscii(folded_);
+}
+
+bool RowSearch::foundInAscii(std::string_view text) const {
+    // Folding makes no ASCII letter out of another byte, so an ASCII text is found
+    // where the bytes match with only ASCII letters folded.
+    const std::size_t m = folded_.size();
+    if (text.size() < m)
+        return false;
+    const auto* needle = reinterpret_cast<const unsigned char*>(folded_.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t starts = text.size() - m + 1;
+    const unsigned char first = needle[0];
+    const unsigned char firstFold = isAsciiLetter(first) ? 0x20 : 0x00;
+    auto matchesAt = [&](std::size_t i) {
+        if ((p[i] | firstFold) != first)
+            return false;
+        std::size_t k = 1;
+        while (k < m && asciiLower[p[i + k]] == needle[k])
+            ++k;
+        return k == m;
+    };
+    // Eight bytes at a time, a word with no byte like the first one is passed over
+    // (a zero byte of the word's difference shows a candidate).
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const std::uint64_t pattern = ones * first, fold = ones * firstFold;
+    std::size_t i = 0;
+    for (; i + 8 <= starts; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        const std::uint64_t v = (word | fold) ^ pattern;
+        if (((v - ones) & ~v & highs) == 0)
+            continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (matchesAt(k))
+                return true;
+    }
+    for (; i < starts; ++i)
+        if (matchesAt(i))
+            return true;
+    return false;
+}
+
+bool RowSearch::foundIn(std::string_view text) const {
+    if (folded_.empty())
+        return false;
+    if (ascii_)
+        return foundInAscii(text);
+    // Letters beyond ASCII fold only from bytes beyond ASCII.
+    if (text.size() < folded_.size() || !hasNonAscii(text))
+        return false;
+    foldInto(text, scratch_);
+    return scratch_.find(folded_) != std::string::npos;
+}
+
+bool RowSearch::matches(const Row& row) const {
+    return foundIn(row.name) || foundIn(row.path) || foundIn(row.description);
+}
+
+namespace {
+
+// The answers for texts that many rows share (the folder of thousands of rows is
+// one block of storage), so that such a text is searched once.
+class SharedAnswers {
+  public:
+    template <typename Search> bool found(std::string_view text, const Search& search) {
+        Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(text.data()) >> 4) % slots_.size()];
+        if (slot.data != text.data() || slot.size != text.size())
+            slot = {text.data(), text.size(), search(text)};
+        return slot.found;
+    }
+
+  private:
+    struct Slot {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        bool found = false;
+    };
+    std::array<Slot, 16384> slots_{};
+};
+
+} // namespace
+
+std::vector<int> findRows(const SortedRows& rows, std::string_view text) {
+    std::vector<int> found;
+    const RowSearch search(text);
+    if (search.empty())
+        return found;
+    auto foundIn = [&search](std::string_view t) { return search.foundIn(t); };
+    // The slots start empty: an empty text never holds a search text, so they agree.
+    auto paths = std::make_unique<SharedAnswers>();
+    auto descriptions = std::make_unique<SharedAnswers>();
+    // The texts lie scattered in memory, in the order the entries were read: each is
+    // fetched well before it is searched, so that the fetches overlap.
+    constexpr int ahead = 48;
+    const int count = rows.settledCount();
+    for (int i = 0; i < count; ++i) {
+        if (i + ahead < count) {
+            const Row& later = rows.settledAt(i + ahead);
+            __builtin_prefetch(later.name.view().data());
+            __builtin_prefetch(later.path.view().data());
+        }
+        // The shared texts first: mostly answered already, they often spare the name.
+        const Row& row = rows.settledAt(i);
+        if (paths->found(row.path, foundIn) || descriptions->found(row.description, foundIn) ||
+            search.foundIn(row.name))
+            found.push_back(i);
+    }
+    return found;
+}
+
+} // namespace kalvendo

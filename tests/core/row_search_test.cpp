@@ -1,0 +1,124 @@
+#include "core/row_search.h"
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kalvendo {
+namespace {
+
+TEST(RowSearch, FoldsLetterCaseAndKeepsEveryOtherByte) {
+    struct Case {
+        const char *text, *folded;
+    } cases[] = {
+        {"KICK_10.WAV", "kick_10.wav"},
+        {"\xC3\x84RGER \xC3\x9C"
+         "BEL",
+         "\xC3\xA4rger \xC3\xBC"
+         "bel"},                                                          // ÄRGER ÜBEL
+        {"\xC5\x81\xC3\x93\x44\xC5\xB9", "\xC5\x82\xC3\xB3\x64\xC5\xBA"}, // ŁÓDŹ
+        {"\xC5\xB8", "\xC3\xBF"},                                         // Ÿ
+        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1"},
+        {"\xCF\x82", "\xCF\x83"},                                 // final sigma
+        {"\xD0\x9C\xD0\x81\xD0\x94", "\xD0\xBC\xD1\x91\xD0\xB4"}, // МЁД
+        {"\xC3\x97\xC3\x9F", "\xC3\x97\xC3\x9F"},                 // × ß stay
+        {"\xC4\xB0\xC5\xBF", "\xC4\xB0\xC5\xBF"},                 // İ ſ stay
+        {"\xE4\xC4 \xC3", "\xE4\xC4 \xC3"},                       // not UTF-8
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},                         // €
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(foldLetterCase(c.text), c.folded) << c.text;
+        EXPECT_EQ(foldLetterCase(c.text).size(), std::string(c.text).size());
+    }
+}
+
+TEST(RowSearch, FindsTextInsideIgnoringCaseButNotMarks) {
+    struct Case {
+        const char *search, *text;
+        bool found;
+    } cases[] = {
+        {"kick", "Big KICK 02.wav", true},
+        {"KiCk", "big kick.wav", true},
+        {"g k", "Big KICK", true},
+        {"02", "kick_02.wav", true},
+        {"_02", "kick_02.wav", true},
+        {"{a}", "[A}", false}, // only letters have a case
+        {"k10", "Kick10.wav", true},
+        {"k2", "kick10.wav", false},
+        {"wav", "kick.wa", false},
+        {"kick.wav", "kick", false},
+        {"snare", "kick.wav", false},
+        {"\xC3\xA4rger", "\xC3\x84RGER.wav", true}, // ärger finds ÄRGER
+        {"\xC3\x84rger", "das \xC3\xA4rger", true}, // Ärger finds ärger
+        {"arger", "\xC3\x84rger.wav", false},       // marks count
+        {"\xC3\xA4", "a.wav", false},
+        {"\xCF\x83", "\xCE\x9F\xCE\x94\xCE\x9F\xCF\x82", true}, // σ finds ΟΔΟς
+        {"\xD0\xBC\xD1\x91\xD0\xB4", "\xD0\x9C\xD0\x81\xD0\x94.wav", true},
+        {"\xE4", "B\xE4r.wav", true}, // bytes that are not UTF-8: as they are
+        {"\xC4", "B\xE4r.wav", false},
+        {"r.w", "B\xE4R.WAV", true},
+        {"", "anything", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RowSearch(c.search).foundIn(c.text), c.found)
+            << '"' << c.search << "\" in \"" << c.text << '"';
+}
+
+class FindRows : public ::testing::Test {
+  protected:
+    void add(const std::string& name, const std::string& folder, const std::string& description) {
+        SampleRecord r = test::record(name, folder);
+        r.description = description;
+        rows.add(makeRow(r, settings, KilobyteRounding::Truncated));
+    }
+    std::vector<int> bruteForce(const std::string& text) {
+        std::vector<int> out;
+        const RowSearch search(text);
+        for (int i = 0; i < rows.settledCount(); ++i)
+            if (search.matches(rows.settledAt(i)))
+                out.push_back(i);
+        return out;
+    }
+    Settings settings;
+    SortedRows rows;
+};
+
+TEST_F(FindRows, LooksInNamePathAndDescriptionOnly) {
+    add("a_kick.wav", "/lib/drums", "");
+    add("b_snare.wav", "/lib/Kicks", "");
+    add("c_hat.wav", "/lib/drums", "tight KICK layer");
+    add("d_pad.wav", "/lib/synth", "");
+    rows.settle();
+    EXPECT_EQ(findRows(rows, "kick"), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(findRows(rows, "DRUMS"), (std::vector<int>{0, 2}));
+    EXPECT_EQ(findRows(rows, "pad"), (std::vector<int>{3}));
+    // "HDD" is every row's Medium, and sizes and times are not looked at either.
+    EXPECT_TRUE(findRows(rows, "hdd").empty());
+    EXPECT_TRUE(findRows(rows, "0.000sec").empty());
+    EXPECT_TRUE(findRows(rows, "").empty());
+}
+
+TEST_F(FindRows, RowsSharingTextsAgreeWithASearchRowByRow) {
+    // Thousands of folders, each text shared by the rows of its folder, and some
+    // descriptions shared too: every answer must still be that row's own.
+    std::vector<SharedText> folders;
+    for (int f = 0; f < 5000; ++f)
+        folders.emplace_back("/samples/folder_" + std::to_string(f));
+    const SharedText descriptions[] = {SharedText("long shared description: deep"),
+                                       SharedText("long shared description: wide"), SharedText()};
+    for (int i = 0; i < 30000; ++i) {
+        SampleRecord r = test::record("s" + std::to_string(i * 7919 % 30000) + ".wav");
+        // Short folders live inside each row, not in shared storage.
+        r.folderPath = i % 11 == 0 ? SharedText("/s" + std::to_string(i % 10))
+                                   : folders[static_cast<std::size_t>(i / 7)];
+        r.description = descriptions[i % 3];
+        rows.add(makeRow(r, settings, KilobyteRounding::Truncated));
+    }
+    rows.settle();
+    for (const char* text : {"folder_12", "FOLDER_4", "s12", "/s3", "deep", "wide.", "r_", "zzz"})
+        EXPECT_EQ(findRows(rows, text), bruteForce(text)) << text;
+}
+
+} // namespace
+} // namespace kalvendo
