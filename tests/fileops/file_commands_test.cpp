@@ -272,6 +272,61 @@ TEST(CopyFiles, ALinkAtTheTargetNameIsReplacedNotFollowed) {
     }
 }
 
+// Between two file systems (a USB stick, a second disk) the kernel cannot copy and
+// the copy goes through the buffer: a file larger than it, and not a multiple of it,
+// must arrive whole. /dev/shm is a memory file system on every Linux system.
+TEST(CopyFiles, BetweenTwoFileSystemsTheWholeFileArrives) {
+    FilesFixture f;
+    const std::string out = f.dir.mkdir("out");
+    std::error_code error;
+    const std::filesystem::path shm = "/dev/shm";
+    if (!std::filesystem::is_directory(shm, error))
+        GTEST_SKIP() << "no /dev/shm here";
+    TempDir other(shm.string());
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(::stat(other.path().c_str(), &a), 0);
+    ASSERT_EQ(::stat(out.c_str(), &b), 0);
+    if (a.st_dev == b.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same file system as " << out;
+    std::string content((std::size_t{5} << 19) + 17, '\0'); // 2.5 MiB + 17 bytes
+    std::uint32_t x = 12345;
+    for (char& c : content)
+        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    const std::string source = other.write("big.wav", content);
+    f.addEntry("big.wav", other.path());
+    f.addFile("small.wav", "s");
+    f.selectNamed("big.wav");
+    f.selectNamed("small.wav");
+    f.destination(out);
+    copyFiles(f.app);
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_TRUE(readAll(out + "/big.wav") == content);
+    EXPECT_EQ(readAll(out + "/small.wav"), "s");
+    EXPECT_EQ(readAll(source).size(), content.size());
+}
+
+TEST(CopyFiles, ASourceThatCannotBeOpenedLeavesTheTargetAsItWas) {
+    for (bool targetExists : {true, false}) {
+        FilesFixture f;
+        f.addEntry("gone.wav", f.dir.file("src"));
+        const std::string out = f.dir.mkdir("out");
+        if (targetExists)
+            f.dir.write("out/gone.wav", "keep me");
+        f.selectNamed("gone.wav");
+        f.destination(out);
+        copyFiles(f.app);
+        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"Kann Source-File nicht öffnen"});
+        EXPECT_EQ(std::filesystem::exists(out + "/gone.wav"), targetExists);
+        if (targetExists) {
+            EXPECT_EQ(readAll(out + "/gone.wav"), "keep me");
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
+                                std::filesystem::directory_iterator()),
+                  targetExists ? 1 : 0);
+    }
+}
+
 TEST(DeleteFiles, DeletesFilesEntriesAndRowsOrReports) {
     FilesFixture f;
     f.addFile("one/same.wav", "1");
@@ -306,6 +361,34 @@ TEST(DeleteFiles, ANameThatIsNoPlainNameHasNoFile) {
         EXPECT_EQ(f.names(), std::vector<std::string>{name});
         EXPECT_EQ(f.app.catalogue.count(), 1);
     }
+}
+
+TEST(DeleteFiles, ARowWithoutAnEntryLosesItsRowButNoFile) {
+    FilesFixture f;
+    f.dir.write("orphan.wav", "o");
+    f.app.rows().add(
+        makeRow(record("orphan.wav", f.dir.path()), f.app.settings, KilobyteRounding::Truncated));
+    f.selectNamed("orphan.wav");
+    deleteFiles(f.app);
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(f.app.rows().count(), 0);
+    EXPECT_TRUE(std::filesystem::exists(f.dir.file("orphan.wav")));
+}
+
+// Two CDs catalogued from the same drive letter: the row's Medium picks its entry.
+TEST(DeleteFiles, TheRowsEntryIsFoundByItsMediumToo) {
+    FilesFixture f;
+    f.addFile("same.wav", "x", "HDD");
+    f.addEntry("same.wav", f.dir.path(), "Vol 2");
+    for (int i = 0; i < f.app.rows().count(); ++i)
+        if (f.app.rows().at(i).medium == std::string_view("Vol 2"))
+            f.rowList.select(i);
+    deleteFiles(f.app);
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("same.wav")));
+    ASSERT_EQ(f.app.catalogue.count(), 1);
+    EXPECT_EQ(f.app.catalogue.begin()->medium, std::string_view("HDD"));
+    ASSERT_EQ(f.app.rows().count(), 1);
+    EXPECT_EQ(f.app.rows().at(0).medium, std::string_view("HDD"));
 }
 
 TEST(DeleteReferences, RemovesTheSelectedRowsAndTheirEntriesOnly) {
@@ -373,6 +456,20 @@ TEST(ChangeDescription, EachSelectedRowGetsItsOwnDialogBottomFirst) {
     f.dialogs.toOpen.push_back(path);
     openDatabase(f.app);
     EXPECT_EQ(cellText(f.app.rows().at(2), DescriptionColumn), "Drum loop, punchy");
+}
+
+// The dialog opens with what the row shows, which can differ from its entry.
+TEST(ChangeDescription, TheDialogOpensWithTheRowsDescriptionCell) {
+    FilesFixture f;
+    SampleRecord entry = record("a.wav", "/one");
+    entry.description = "the entry's text";
+    f.app.catalogue.addTail(entry);
+    SampleRecord shown = entry;
+    shown.description = "the row's text";
+    f.app.rows().add(makeRow(shown, f.app.settings, KilobyteRounding::Truncated));
+    f.selectNamed("a.wav");
+    changeDescription(f.app);
+    EXPECT_EQ(f.dialogs.descriptionsAsked, std::vector<std::string>{"the row's text"});
 }
 
 } // namespace

@@ -8,7 +8,9 @@ namespace kalvendo::test {
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
   public:
-    TempDir();
+    TempDir() : TempDir(std::string()) {}
+    // A fresh folder below parent; the system's temporary folder when parent is empty.
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
