@@ -96,6 +96,9 @@ TEST(OpenDatabase, AutoDeleteDropsMissingFilesAndRewritesTheFile) {
     f.openFile(path);
     EXPECT_EQ(f.app.catalogue.count(), 8);
     EXPECT_EQ(f.app.rows().count(), 8);
+    // The bar steps for every entry read, those left out too.
+    EXPECT_EQ(f.status.progressHigh, 10);
+    EXPECT_EQ(f.status.progressPosition, 10);
     EXPECT_EQ(
         f.dialogs.messages,
         std::vector<std::string>{"Some sound-files could not be found.\n"
@@ -116,6 +119,30 @@ TEST(OpenDatabase, AutoDeleteDropsMissingFilesAndRewritesTheFile) {
     f.openFile(allMissing);
     EXPECT_EQ(f.app.catalogue.count(), 1);
     EXPECT_EQ(f.dialogs.messages.size(), 2u);
+}
+
+// "Database loaded" stands in the message field when the box about missing files opens.
+TEST(OpenDatabase, TheMissingFilesBoxComesAfterDatabaseLoaded) {
+    struct Dialogs : test::ScriptedDialogs {
+        const test::RecordingStatus* status = nullptr;
+        std::vector<std::string> fieldAtMessage;
+        void showMessage(std::string_view text) override {
+            fieldAtMessage.push_back(status->message);
+            ScriptedDialogs::showMessage(text);
+        }
+    } dialogs;
+    test::Fixture f;
+    dialogs.status = &f.status;
+    App app(f.rowList, f.status, dialogs, f.media);
+    app.settings.applyStartValues();
+    app.settings.autoDeleteInvalid = true;
+    TempDir dir;
+    dir.write("here.wav", "x");
+    const std::string path = dir.write("c.kvd", "2\r\n" + entryLine("here.wav", dir.path()) +
+                                                    entryLine("gone.wav", dir.path()));
+    dialogs.toOpen.push_back(path);
+    openDatabase(app);
+    EXPECT_EQ(dialogs.fieldAtMessage, std::vector<std::string>{"Database loaded"});
 }
 
 TEST(OpenCatalogueFile, ReportsWhatHappenedAndNeitherAsksNorTells) {
@@ -205,6 +232,15 @@ TEST(SaveDatabase, RefusedNamesAndEmptyCatalogues) {
     Fixture nothing;
     saveDatabase(nothing.app);
     EXPECT_EQ(nothing.dialogs.saveShown, 1);
+
+    // A cancelled Save as keeps the file the catalogue came from.
+    Fixture cancelled;
+    cancelled.app.catalogue.addTail(record("a.wav"));
+    cancelled.app.currentCataloguePath = dir.file("kept.kvd");
+    cancelled.dialogs.toSave.push_back(std::nullopt);
+    saveDatabaseAs(cancelled.app);
+    EXPECT_EQ(cancelled.app.currentCataloguePath, dir.file("kept.kvd"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kept.kvd")));
 }
 
 TEST(SaveDatabase, AFailedSaveIsReportedAndLeavesTheOldFile) {
