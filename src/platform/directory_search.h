@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,24 @@ struct DirectoryEntry {
     std::uint32_t attributes = 0;
 };
 
+// What changes when an entry of a folder is added, removed or renamed, or the
+// folder itself is replaced or made unreadable: its identity, times, links and size.
+struct FolderStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changeSeconds = 0;
+    std::int64_t changeNanoseconds = 0;
+    std::int64_t modifySeconds = 0;
+    std::int64_t modifyNanoseconds = 0;
+    std::uint64_t links = 0;
+    std::int64_t size = 0;
+    std::uint32_t mode = 0;
+    friend bool operator==(const FolderStamp&, const FolderStamp&) = default;
+};
+
+// The stamp of the folder that a path names now; nothing when it is not a folder.
+std::optional<FolderStamp> folderStamp(const std::string& folder);
+
 // True when name matches pattern ('*' and '?'), letter case ignored. "*.*" matches
 // every name, also one without a dot.
 bool matchesPattern(std::string_view name, std::string_view pattern);
@@ -30,14 +49,16 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 class DirectorySearch {
   public:
     DirectorySearch(const std::string& folder, std::string_view pattern);
-    // The entries of an earlier search of the same folder that match pattern,
-    // without reading the folder again.
-    DirectorySearch(const DirectorySearch& from, std::string_view pattern);
+    // The entries of an earlier search of the same folder that match any of the
+    // patterns, in its order, without reading the folder again.
+    DirectorySearch(const DirectorySearch& from, std::initializer_list<std::string_view> patterns);
     DirectorySearch(const DirectorySearch&) = delete;
     DirectorySearch& operator=(const DirectorySearch&) = delete;
 
     bool empty() const { return entries_.empty(); }
     const std::vector<DirectoryEntry>& entries() const { return entries_; }
+    // The folder's stamp as it was when it was read; nothing when it could not be.
+    const std::optional<FolderStamp>& stamp() const { return stamp_; }
     // The last-write time of an entry, or nothing when it cannot be read.
     std::optional<std::time_t> lastWriteTime(const DirectoryEntry& entry) const;
     // Opens an entry, reads up to size bytes from its start in one read, takes its
@@ -52,6 +73,7 @@ class DirectorySearch {
     };
     std::shared_ptr<const Folder> folder_;
     std::vector<DirectoryEntry> entries_;
+    std::optional<FolderStamp> stamp_;
 };
 
 } // namespace kalvendo

@@ -1,0 +1,236 @@
+#include "scan/folder_prefetch.h"
+
+#include "platform/file_system.h"
+#include "scan/scan.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace kalvendo {
+
+namespace {
+
+// Folders whose entries are held beyond the first once this many entries are held.
+constexpr std::size_t maxEntriesHeld = 1 << 16;
+constexpr std::size_t wakeAfterTaken = 8;
+
+} // namespace
+
+FolderRead::FolderRead(const std::string& folder)
+    : folder(folder), listing(folder, "*.*"), aiffFiles(listing, {"*.aif", "*.aiff"}),
+      wavFiles(listing, {"*.wav", "*.wave"}) {}
+
+FileHead FolderRead::readHead(std::size_t i) const {
+    const DirectoryEntry& entry = soundFile(i);
+    unsigned char header[soundHeaderSize];
+    std::optional<std::time_t> lastWrite;
+    const std::size_t got = listing.readHead(entry, header, sizeof header, &lastWrite);
+    return {soundFileInfoFromHeader(entry.name, header, got),
+            lastWrite ? dateTextOf(*lastWrite) : std::string()};
+}
+
+std::vector<std::string> subfoldersOf(const DirectorySearch& listing, const std::string& folder) {
+    std::vector<std::string> subfolders;
+    for (const DirectoryEntry& entry : listing.entries())
+        if (entry.attributes == attributeDirectory && entry.name != "." && entry.name != "..")
+            subfolders.push_back(joinPath(folder, entry.name));
+    return subfolders;
+}
+
+struct FolderPrefetch::Slot {
+    enum class State { Waiting, Listing, Reading, Done };
+    Slot(std::string folder, std::uint64_t generation)
+        : folder(std::move(folder)), generation(generation) {}
+
+    const std::string folder;
+    const std::uint64_t generation;
+    State state = State::Waiting;
+    std::unique_ptr<FolderRead> read;
+    std::vector<std::shared_ptr<Slot>> subfolders; // made by the lister, appended in order
+    std::size_t nextHead = 0;                      // the first head that no task has claimed
+    std::size_t headsLeft = 0;                     // heads not read yet
+};
+
+FolderPrefetch::FolderPrefetch(int threads, bool descend)
+    : descend_(descend),
+      windowFolders_(std::max<std::size_t>(64, 16 * static_cast<std::size_t>(threads))),
+      chunkFiles_(32) {
+    for (int i = 0; i < threads; ++i) {
+        // Fewer workers only mean less reading ahead: the taking thread helps.
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+}
+
+FolderPrefetch::~FolderPrefetch() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    workReady_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void FolderPrefetch::restart(const std::deque<std::string>& queue) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+        slots_.clear();
+        for (const std::string& folder : queue)
+            slots_.push_back(std::make_shared<Slot>(folder, generation_));
+        expanded_ = 0;
+        claimFrom_ = 0;
+        entriesHeld_ = 0;
+    }
+    workReady_.notify_all();
+}
+
+std::unique_ptr<FolderRead> FolderPrefetch::take(const std::string& folder) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (slots_.empty() || slots_.front()->folder != folder)
+        return nullptr;
+    const std::shared_ptr<Slot> front = slots_.front();
+    while (front->state != Slot::State::Done) {
+        if (const Task task = claimTaskOf(front))
+            runTask(task, lock);
+        else
+            frontReady_.wait(lock);
+    }
+    slots_.pop_front();
+    --expanded_;
+    if (claimFrom_ > 0)
+        --claimFrom_;
+    entriesHeld_ -= front->read->listing.entries().size();
+    // Idle workers are woken when the window has moved on by a few folders, not at
+    // every one: the taking thread does the front folder's work itself if need be.
+    if (++takenSinceWake_ >= wakeAfterTaken) {
+        takenSinceWake_ = 0;
+        wakeWorkers(wakeAfterTaken);
+    }
+    return std::move(front->read);
+}
+
+void FolderPrefetch::work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (const Task task = claimTask(windowFolders_)) {
+            runTask(task, lock);
+        } else {
+            ++idleWorkers_;
+            workReady_.wait(lock);
+            --idleWorkers_;
+        }
+    }
+}
+
+bool FolderPrefetch::canReadAhead(std::size_t index) const {
+    return index == 0 || entriesHeld_ < maxEntriesHeld;
+}
+
+bool FolderPrefetch::allClaimed(const Slot& slot) {
+    return slot.state == Slot::State::Done ||
+           (slot.state == Slot::State::Reading && slot.nextHead == slot.read->heads.size());
+}
+
+FolderPrefetch::Task FolderPrefetch::claimTask(std::size_t slotLimit) {
+    while (claimFrom_ < slots_.size() && allClaimed(*slots_[claimFrom_]))
+        ++claimFrom_;
+    // Folders are claimed for listing in order, so the waiting ones are the last.
+    const std::size_t end = std::min(slots_.size(), slotLimit);
+    for (std::size_t i = claimFrom_; i < end; ++i) {
+        const std::shared_ptr<Slot>& slot = slots_[i];
+        if (slot->state == Slot::State::Waiting && !canReadAhead(i))
+            return {};
+        if (Task task = claimTaskOf(slot))
+            return task;
+    }
+    return {};
+}
+
+FolderPrefetch::Task FolderPrefetch::claimTaskOf(const std::shared_ptr<Slot>& slot) {
+    Task task;
+    if (slot->state == Slot::State::Waiting) {
+        slot->state = Slot::State::Listing;
+        task.slot = slot;
+        task.listing = true;
+    } else if (slot->state == Slot::State::Reading && slot->nextHead < slot->read->heads.size()) {
+        task.slot = slot;
+        task.first = slot->nextHead;
+        task.count = std::min(chunkFiles_, slot->read->heads.size() - slot->nextHead);
+        slot->nextHead += task.count;
+    }
+    return task;
+}
+
+void FolderPrefetch::runTask(Task task, std::unique_lock<std::mutex>& lock) {
+    while (task) {
+        Slot& slot = *task.slot;
+        lock.unlock();
+        if (task.listing) {
+            auto read = std::make_unique<FolderRead>(slot.folder);
+            read->heads.resize(read->soundFileCount());
+            if (descend_)
+                for (std::string& subfolder : subfoldersOf(read->listing, slot.folder))
+                    slot.subfolders.push_back(
+                        std::make_shared<Slot>(std::move(subfolder), slot.generation));
+            lock.lock();
+            if (slot.generation != generation_)
+                return;
+            finishListing(slot, std::move(read));
+            // The lister goes on with the folder's first heads.
+            task = claimTaskOf(task.slot);
+            continue;
+        }
+        // The heads of one task are distinct elements, and the read stays with the
+        // slot until its last head is in.
+        FolderRead& read = *slot.read;
+        for (std::size_t i = task.first; i < task.first + task.count; ++i)
+            read.heads[i] = read.readHead(i);
+        lock.lock();
+        if (slot.generation != generation_)
+            return;
+        slot.headsLeft -= task.count;
+        if (slot.headsLeft == 0) {
+            slot.state = Slot::State::Done;
+            if (slots_.front().get() == &slot)
+                frontReady_.notify_all();
+        }
+        return;
+    }
+}
+
+void FolderPrefetch::finishListing(Slot& slot, std::unique_ptr<FolderRead> read) {
+    entriesHeld_ += read->listing.entries().size();
+    slot.headsLeft = read->heads.size();
+    slot.state = slot.headsLeft == 0 ? Slot::State::Done : Slot::State::Reading;
+    slot.read = std::move(read);
+    const std::size_t slotsBefore = slots_.size();
+    appendSubfoldersInOrder();
+    // The lister itself takes the first heads.
+    const std::size_t chunks = (slot.headsLeft + chunkFiles_ - 1) / chunkFiles_;
+    wakeWorkers((chunks > 0 ? chunks - 1 : 0) + (slots_.size() - slotsBefore));
+    if (slots_.front().get() == &slot)
+        frontReady_.notify_all();
+}
+
+void FolderPrefetch::wakeWorkers(std::size_t newTasks) {
+    for (std::size_t i = 0; i < std::min(newTasks, idleWorkers_); ++i)
+        workReady_.notify_one();
+}
+
+void FolderPrefetch::appendSubfoldersInOrder() {
+    while (expanded_ < slots_.size() && slots_[expanded_]->state != Slot::State::Waiting &&
+           slots_[expanded_]->state != Slot::State::Listing) {
+        Slot& slot = *slots_[expanded_];
+        for (std::shared_ptr<Slot>& subfolder : slot.subfolders)
+            slots_.push_back(std::move(subfolder));
+        slot.subfolders.clear();
+        ++expanded_;
+    }
+}
+
+} // namespace kalvendo
