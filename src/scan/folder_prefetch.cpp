@@ -12,7 +12,6 @@ namespace {
 
 // Folders whose entries are held beyond the first once this many entries are held.
 constexpr std::size_t maxEntriesHeld = 1 << 16;
-constexpr std::size_t wakeAfterTaken = 8;
 
 } // namespace
 
@@ -76,6 +75,7 @@ FolderPrefetch::~FolderPrefetch() {
 }
 
 void FolderPrefetch::restart(const std::deque<std::string>& queue) {
+    taken_.clear();
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++generation_;
@@ -90,28 +90,43 @@ void FolderPrefetch::restart(const std::deque<std::string>& queue) {
 }
 
 std::unique_ptr<FolderRead> FolderPrefetch::take(const std::string& folder) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (slots_.empty() || slots_.front()->folder != folder)
+    if (taken_.empty())
+        takeReadyFolders();
+    if (taken_.empty() || taken_.front()->folder != folder)
         return nullptr;
+    std::unique_ptr<FolderRead> read = std::move(taken_.front());
+    taken_.pop_front();
+    return read;
+}
+
+void FolderPrefetch::takeReadyFolders() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (slots_.empty())
+        return;
     const std::shared_ptr<Slot> front = slots_.front();
     while (front->state != Slot::State::Done) {
-        if (const Task task = claimTaskOf(front))
+        if (const Task task = claimTaskOf(front)) {
             runTask(task, lock);
-        else
-            frontReady_.wait(lock);
+        } else {
+            releaseAndWake(lock);
+            lock.lock();
+            if (front->state != Slot::State::Done)
+                frontReady_.wait(lock);
+        }
     }
-    slots_.pop_front();
-    --expanded_;
-    if (claimFrom_ > 0)
-        --claimFrom_;
-    entriesHeld_ -= front->read->listing.entries().size();
-    // Idle workers are woken when the window has moved on by a few folders, not at
-    // every one: the taking thread does the front folder's work itself if need be.
-    if (++takenSinceWake_ >= wakeAfterTaken) {
-        takenSinceWake_ = 0;
-        wakeWorkers(wakeAfterTaken);
+    // Every folder that is ready at the front is taken at once, and the window moves
+    // on by as many.
+    while (!slots_.empty() && slots_.front()->state == Slot::State::Done) {
+        Slot& slot = *slots_.front();
+        entriesHeld_ -= slot.read->listing.entries().size();
+        taken_.push_back(std::move(slot.read));
+        slots_.pop_front();
+        --expanded_;
+        if (claimFrom_ > 0)
+            --claimFrom_;
+        ++wakesDue_;
     }
-    return std::move(front->read);
+    releaseAndWake(lock);
 }
 
 void FolderPrefetch::work() {
@@ -119,12 +134,28 @@ void FolderPrefetch::work() {
     while (!stopping_) {
         if (const Task task = claimTask(windowFolders_)) {
             runTask(task, lock);
+        } else if (wakesDue_ > 0 || frontDue_) {
+            releaseAndWake(lock);
+            lock.lock();
         } else {
             ++idleWorkers_;
             workReady_.wait(lock);
             --idleWorkers_;
         }
     }
+}
+
+void FolderPrefetch::releaseAndWake(std::unique_lock<std::mutex>& lock) {
+    // Threads are woken after the lock is given up, so that they need not wait for it.
+    std::size_t wakes = std::min(wakesDue_, idleWorkers_);
+    const bool front = frontDue_;
+    wakesDue_ = 0;
+    frontDue_ = false;
+    lock.unlock();
+    for (; wakes > 0; --wakes)
+        workReady_.notify_one();
+    if (front)
+        frontReady_.notify_one();
 }
 
 bool FolderPrefetch::canReadAhead(std::size_t index) const {
@@ -169,7 +200,7 @@ FolderPrefetch::Task FolderPrefetch::claimTaskOf(const std::shared_ptr<Slot>& sl
 void FolderPrefetch::runTask(Task task, std::unique_lock<std::mutex>& lock) {
     while (task) {
         Slot& slot = *task.slot;
-        lock.unlock();
+        releaseAndWake(lock);
         if (task.listing) {
             auto read = std::make_unique<FolderRead>(slot.folder);
             read->heads.resize(read->soundFileCount());
@@ -196,8 +227,7 @@ void FolderPrefetch::runTask(Task task, std::unique_lock<std::mutex>& lock) {
         slot.headsLeft -= task.count;
         if (slot.headsLeft == 0) {
             slot.state = Slot::State::Done;
-            if (slots_.front().get() == &slot)
-                frontReady_.notify_all();
+            frontDue_ = frontDue_ || slots_.front().get() == &slot;
         }
         return;
     }
@@ -210,16 +240,10 @@ void FolderPrefetch::finishListing(Slot& slot, std::unique_ptr<FolderRead> read)
     slot.read = std::move(read);
     const std::size_t slotsBefore = slots_.size();
     appendSubfoldersInOrder();
-    // The lister itself takes the first heads.
+    // The lister itself takes the first heads; the taking thread may help with the rest.
     const std::size_t chunks = (slot.headsLeft + chunkFiles_ - 1) / chunkFiles_;
-    wakeWorkers((chunks > 0 ? chunks - 1 : 0) + (slots_.size() - slotsBefore));
-    if (slots_.front().get() == &slot)
-        frontReady_.notify_all();
-}
-
-void FolderPrefetch::wakeWorkers(std::size_t newTasks) {
-    for (std::size_t i = 0; i < std::min(newTasks, idleWorkers_); ++i)
-        workReady_.notify_one();
+    wakesDue_ += (chunks > 0 ? chunks - 1 : 0) + (slots_.size() - slotsBefore);
+    frontDue_ = frontDue_ || slots_.front().get() == &slot;
 }
 
 void FolderPrefetch::appendSubfoldersInOrder() {

@@ -80,13 +80,14 @@ class FolderPrefetch {
     };
 
     void work();
+    void takeReadyFolders();
+    void releaseAndWake(std::unique_lock<std::mutex>& lock);
     Task claimTask(std::size_t slotLimit);
     Task claimTaskOf(const std::shared_ptr<Slot>& slot);
     void runTask(Task task, std::unique_lock<std::mutex>& lock);
     static bool allClaimed(const Slot& slot);
     void finishListing(Slot& slot, std::unique_ptr<FolderRead> read);
     void appendSubfoldersInOrder();
-    void wakeWorkers(std::size_t newTasks);
     bool canReadAhead(std::size_t index) const;
 
     const bool descend_;
@@ -102,10 +103,16 @@ class FolderPrefetch {
     std::size_t claimFrom_ = 0;
     std::size_t entriesHeld_ = 0;
     std::size_t idleWorkers_ = 0;
-    std::size_t takenSinceWake_ = 0;
+    // Wakings owed once the lock is given up: workers for new work, the taking
+    // thread for a change at the front.
+    std::size_t wakesDue_ = 0;
+    bool frontDue_ = false;
     std::uint64_t generation_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
+    // Folders taken from the front and not yet handed out; only the taking thread
+    // touches them.
+    std::deque<std::unique_ptr<FolderRead>> taken_;
 };
 
 } // namespace kalvendo

@@ -132,11 +132,12 @@ std::string dateTextOf(std::time_t lastWrite) {
 }
 
 int defaultScanThreads() {
-    // Reading ahead waits mostly on the disk, which serves several reads at once
-    // whatever the number of processors; beyond this many threads a warm scan only
-    // loses to their coordination.
+    // Reading ahead from a cold disk waits on it, and the disk serves several reads at
+    // once, so even a small machine reads on four threads; from a warm cache it is
+    // processor work, which more threads than processors (or than eight, measured
+    // here) only slow by their coordination.
     const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(2 * processors, 4, 16);
+    return std::clamp(processors, 4, 8);
 }
 
 ScanResult scanTree(App& app, const std::string& folder, std::string_view medium, int threads) {
