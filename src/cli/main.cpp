@@ -171,7 +171,7 @@ std::optional<std::string> scanFolderFor(const std::string& folder) {
     return resolved;
 }
 
-constexpr int maxScanThreads = 256;
+constexpr int maxScanThreads = 64;
 
 bool parseThreadCount(const std::string& text, int& threads) {
     if (text.empty() || text.size() > 3 ||

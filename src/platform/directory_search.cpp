@@ -148,8 +148,8 @@ DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pat
 
 std::optional<std::time_t> DirectorySearch::lastWriteTime(const DirectoryEntry& entry) const {
     struct stat st {};
-    if (::fstatat(folder_->fd, entry.name.c_str(), &st, 0) != 0 &&
-        ::fstatat(folder_->fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folderFd(), entry.name.c_str(), &st, 0) != 0 &&
+        ::fstatat(folderFd(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return st.st_mtime;
 }
@@ -158,7 +158,7 @@ std::size_t DirectorySearch::readHead(const DirectoryEntry& entry, void* buffer,
                                       std::optional<std::time_t>* lastWrite) const {
     // Not blocking: a named pipe or a device under a sound file's name must not stop a scan.
     const int fd =
-        ::openat(folder_->fd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        ::openat(folderFd(), entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *lastWrite = lastWriteTime(entry);
         return 0;

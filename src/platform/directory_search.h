@@ -23,7 +23,9 @@ struct DirectoryEntry {
 };
 
 // What changes when an entry of a folder is added, removed or renamed, or the
-// folder itself is replaced or made unreadable: its identity, times, links and size.
+// folder itself is replaced or made unreadable: its identity, times, links, size
+// and mode. A change within the file system's clock tick after an earlier one may
+// leave the times as they were.
 struct FolderStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -65,12 +67,16 @@ class DirectorySearch {
     // last-write time and closes it. Returns the bytes read; 0 when it cannot be read.
     std::size_t readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
                          std::optional<std::time_t>* lastWrite) const;
+    // Lets go of the folder: the entries stay, but none can be read any more. The
+    // folder is closed once every search taken from the same reading has let go.
+    void closeFolder() { folder_.reset(); }
 
   private:
     struct Folder {
         int fd = -1;
         ~Folder();
     };
+    int folderFd() const { return folder_ ? folder_->fd : -1; }
     std::shared_ptr<const Folder> folder_;
     std::vector<DirectoryEntry> entries_;
     std::optional<FolderStamp> stamp_;

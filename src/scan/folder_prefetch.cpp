@@ -12,6 +12,7 @@ namespace {
 
 // Folders whose entries are held beyond the first once this many entries are held.
 constexpr std::size_t maxEntriesHeld = 1 << 16;
+constexpr std::size_t maxTakenAtOnce = 16;
 
 } // namespace
 
@@ -26,6 +27,12 @@ FileHead FolderRead::readHead(std::size_t i) const {
     const std::size_t got = listing.readHead(entry, header, sizeof header, &lastWrite);
     return {soundFileInfoFromHeader(entry.name, header, got),
             lastWrite ? dateTextOf(*lastWrite) : std::string()};
+}
+
+void FolderRead::closeFolder() {
+    listing.closeFolder();
+    aiffFiles.closeFolder();
+    wavFiles.closeFolder();
 }
 
 std::vector<std::string> subfoldersOf(const DirectorySearch& listing, const std::string& folder) {
@@ -47,7 +54,8 @@ struct FolderPrefetch::Slot {
     std::unique_ptr<FolderRead> read;
     std::vector<std::shared_ptr<Slot>> subfolders; // made by the lister, appended in order
     std::size_t nextHead = 0;                      // the first head that no task has claimed
-    std::size_t headsLeft = 0;                     // heads not read yet
+    // Heads not read yet: whoever reads the last closes the folder, outside the lock.
+    std::atomic<std::size_t> headsLeft = 0;
 };
 
 FolderPrefetch::FolderPrefetch(int threads, bool descend)
@@ -114,9 +122,10 @@ void FolderPrefetch::takeReadyFolders() {
                 frontReady_.wait(lock);
         }
     }
-    // Every folder that is ready at the front is taken at once, and the window moves
-    // on by as many.
-    while (!slots_.empty() && slots_.front()->state == Slot::State::Done) {
+    // The folders that are ready at the front are taken at once (a few, to bound
+    // what is held), and the window moves on by as many.
+    while (!slots_.empty() && slots_.front()->state == Slot::State::Done &&
+           taken_.size() < maxTakenAtOnce) {
         Slot& slot = *slots_.front();
         entriesHeld_ -= slot.read->listing.entries().size();
         taken_.push_back(std::move(slot.read));
@@ -204,6 +213,11 @@ void FolderPrefetch::runTask(Task task, std::unique_lock<std::mutex>& lock) {
         if (task.listing) {
             auto read = std::make_unique<FolderRead>(slot.folder);
             read->heads.resize(read->soundFileCount());
+            // Held folders stay open only while their heads are read: a wide window
+            // of them must not use up the process's file handles.
+            if (read->heads.empty())
+                read->closeFolder();
+            slot.headsLeft = read->heads.size();
             if (descend_)
                 for (std::string& subfolder : subfoldersOf(read->listing, slot.folder))
                     slot.subfolders.push_back(
@@ -221,11 +235,13 @@ void FolderPrefetch::runTask(Task task, std::unique_lock<std::mutex>& lock) {
         FolderRead& read = *slot.read;
         for (std::size_t i = task.first; i < task.first + task.count; ++i)
             read.heads[i] = read.readHead(i);
+        const bool last = slot.headsLeft.fetch_sub(task.count) == task.count;
+        if (last)
+            read.closeFolder();
         lock.lock();
         if (slot.generation != generation_)
             return;
-        slot.headsLeft -= task.count;
-        if (slot.headsLeft == 0) {
+        if (last) {
             slot.state = Slot::State::Done;
             frontDue_ = frontDue_ || slots_.front().get() == &slot;
         }
@@ -235,13 +251,12 @@ void FolderPrefetch::runTask(Task task, std::unique_lock<std::mutex>& lock) {
 
 void FolderPrefetch::finishListing(Slot& slot, std::unique_ptr<FolderRead> read) {
     entriesHeld_ += read->listing.entries().size();
-    slot.headsLeft = read->heads.size();
-    slot.state = slot.headsLeft == 0 ? Slot::State::Done : Slot::State::Reading;
+    slot.state = read->heads.empty() ? Slot::State::Done : Slot::State::Reading;
     slot.read = std::move(read);
     const std::size_t slotsBefore = slots_.size();
     appendSubfoldersInOrder();
     // The lister itself takes the first heads; the taking thread may help with the rest.
-    const std::size_t chunks = (slot.headsLeft + chunkFiles_ - 1) / chunkFiles_;
+    const std::size_t chunks = (slot.read->heads.size() + chunkFiles_ - 1) / chunkFiles_;
     wakesDue_ += (chunks > 0 ? chunks - 1 : 0) + (slots_.size() - slotsBefore);
     frontDue_ = frontDue_ || slots_.front().get() == &slot;
 }

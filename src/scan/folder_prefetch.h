@@ -3,6 +3,7 @@
 #include "audio/sound_file_info.h"
 #include "platform/directory_search.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,8 @@ struct FolderRead {
         return i < aiff ? aiffFiles.entries()[i] : wavFiles.entries()[i - aiff];
     }
     FileHead readHead(std::size_t i) const;
+    // Closes the folder once every head that is needed has been read.
+    void closeFolder();
 };
 
 // The folders that a scan queues from a listing: entries whose attribute word is the

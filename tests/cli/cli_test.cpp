@@ -152,7 +152,7 @@ TEST(Cli, BadArgumentsAndUnreadableCatalogues) {
                  {"list --help", 0},
                  {"info --help", 0},
                  {"scan --threads 0 -o /tmp/x.kvd /tmp/none", 2},
-                 {"scan --threads 257 -o /tmp/x.kvd /tmp/none", 2},
+                 {"scan --threads 65 -o /tmp/x.kvd /tmp/none", 2},
                  {"scan --threads -2 -o /tmp/x.kvd /tmp/none", 2},
                  {"scan --threads 4x -o /tmp/x.kvd /tmp/none", 2},
                  {"scan -o /tmp/x.kvd /tmp/none --threads", 2}};
