@@ -4,6 +4,7 @@
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,9 @@ int catalogue(int entries, const std::string& out, const std::string& folderRoot
     r.sampleRate = 44100;
     r.bitsPerSample = 16;
     for (int i = 0; i < entries; ++i) {
-        r.fileName = "kick_" + std::to_string(i * 7919 % entries) + "_snappy.wav";
+        // 7919 is prime: unless entries is a multiple of it, each number from 0 to
+        // entries - 1 comes once, scattered. Formed in 64 bits, as i * 7919 overflows.
+        r.fileName = "kick_" + std::to_string(std::int64_t{i} * 7919 % entries) + "_snappy.wav";
         r.folderPath = folderRoot.empty() ? folderOf(i) : folderRoot;
         r.sizeBytes = 88244 + i % 1000;
         r.durationMs = 1000 + i % 77;

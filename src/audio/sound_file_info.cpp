@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace kalvendo {
 
@@ -74,6 +75,17 @@ char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// True when the path ends in ending (upper case), letter case ignored.
+bool endsInUpper(std::string_view path, std::string_view ending) {
+    if (path.size() < ending.size())
+        return false;
+    const std::string_view tail = path.substr(path.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i)
+        if (upper(tail[i]) != ending[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 double decodeExtended80(const unsigned char b[10]) {
@@ -98,12 +110,9 @@ SoundFileInfo soundFileInfoFromHeader(const std::string& path, const unsigned ch
                                       std::size_t size) {
     Header h{};
     std::memcpy(h.data(), header, std::min(size, h.size()));
-    std::string last3 = path.size() >= 3 ? path.substr(path.size() - 3) : path;
-    for (char& c : last3)
-        c = upper(c);
-    if (last3 == "WAV")
+    if (endsInUpper(path, "WAV") || endsInUpper(path, "WAVE"))
         return wavInfo(h);
-    if (last3 == "AIF")
+    if (endsInUpper(path, "AIF") || endsInUpper(path, "AIFF"))
         return aiffInfo(h);
     return {};
 }

@@ -22,7 +22,8 @@ struct SoundFileInfo {
 double decodeExtended80(const unsigned char bytes[10]);
 
 // The five numbers at the fixed offsets of a canonical WAV or AIFF header, chosen
-// by the last three characters of the path. Reads at most 48 bytes in one read;
+// by the end of the path, letter case ignored: "WAV" or "WAVE" the WAV rules, "AIF"
+// or "AIFF" the AIFF rules, anything else none. Reads at most 48 bytes in one read;
 // bytes beyond the end of the file, or of a file that cannot be opened, count as 0.
 SoundFileInfo readSoundFileInfo(const std::string& path);
 

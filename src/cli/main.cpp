@@ -34,8 +34,10 @@ constexpr const char* usage =
     "  kalvendo-cli list [--bytes] CATALOGUE.kvd\n"
     "      The rows of a catalogue in list order, ten tab-separated cells per line.\n"
     "  kalvendo-cli scan [--cd TITLE] [--no-subdirs] [--bytes] [--into IN.kvd] [--rows]\n"
-    "                    -o OUT.kvd FOLDER\n"
+    "                    [--threads N] -o OUT.kvd FOLDER\n"
     "      Scans FOLDER as the window's scan buttons do and writes the catalogue to OUT.kvd.\n"
+    "      --threads N reads folders and headers ahead on N threads (1: all on one thread);\n"
+    "      the catalogue is the same for every N.\n"
     "  kalvendo-cli --help\n"
     "  kalvendo-cli --version\n"
     "  --help after a command shows this text; -- ends the options.\n"
@@ -169,10 +171,24 @@ std::optional<std::string> scanFolderFor(const std::string& folder) {
     return resolved;
 }
 
+constexpr int maxScanThreads = 64;
+
+bool parseThreadCount(const std::string& text, int& threads) {
+    if (text.empty() || text.size() > 3 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const int n = std::stoi(text);
+    if (n < 1 || n > maxScanThreads)
+        return false;
+    threads = n;
+    return true;
+}
+
 int runScan(const std::vector<std::string>& args) {
     Console console;
     std::optional<std::string> cdTitle, into, output, folder;
     bool printAdded = false, optionsEnded = false;
+    int threads = defaultScanThreads();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::optional<std::string>& into) {
@@ -202,6 +218,11 @@ int runScan(const std::vector<std::string>& args) {
             console.app.settings.sizeInKilobytes = false;
         } else if (arg == "--rows") {
             printAdded = true;
+        } else if (arg == "--threads") {
+            std::optional<std::string> count;
+            if (!value(count) || !parseThreadCount(*count, threads))
+                return badArguments("--threads needs a number from 1 to " +
+                                    std::to_string(maxScanThreads));
         } else if (arg.starts_with("-") || folder) {
             return badArguments("scan: unexpected argument " + arg);
         } else {
@@ -222,7 +243,7 @@ int runScan(const std::vector<std::string>& args) {
             return 1;
         console.app.rows().removeAll();
     }
-    scanTree(console.app, *scanFolder, cdTitle ? *cdTitle : "HDD");
+    scanTree(console.app, *scanFolder, cdTitle ? *cdTitle : "HDD", threads);
     if (!writeCatalogueFile(*output, console.app.catalogue)) {
         std::cerr << "kalvendo-cli: The database could not be saved:\n" << *output << '\n';
         return 1;

@@ -70,7 +70,32 @@ std::uint32_t attributesOf(int folderFd, const char* name, unsigned char type) {
     return attributes;
 }
 
+FolderStamp stampOf(const struct stat& st) {
+    FolderStamp stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.changeSeconds = st.st_ctim.tv_sec;
+    stamp.changeNanoseconds = st.st_ctim.tv_nsec;
+    stamp.modifySeconds = st.st_mtim.tv_sec;
+    stamp.modifyNanoseconds = st.st_mtim.tv_nsec;
+    stamp.links = st.st_nlink;
+    stamp.size = st.st_size;
+    stamp.mode = st.st_mode;
+    return stamp;
+}
+
+std::string folderPathOf(const std::string& folder) {
+    return folder.empty() ? std::string(1, '/') : folder;
+}
+
 } // namespace
+
+std::optional<FolderStamp> folderStamp(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folderPathOf(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return stampOf(st);
+}
 
 bool matchesPattern(std::string_view name, std::string_view pattern) {
     return pattern == "*.*" || matchFrom(name, pattern);
@@ -81,21 +106,28 @@ DirectorySearch::Folder::~Folder() {
         ::close(fd);
 }
 
-DirectorySearch::DirectorySearch(const DirectorySearch& from, std::string_view pattern)
-    : folder_(from.folder_) {
+DirectorySearch::DirectorySearch(const DirectorySearch& from,
+                                 std::initializer_list<std::string_view> patterns)
+    : folder_(from.folder_), stamp_(from.stamp_) {
     for (const DirectoryEntry& entry : from.entries_)
-        if (matchesPattern(entry.name, pattern))
-            entries_.push_back(entry);
+        for (std::string_view pattern : patterns)
+            if (matchesPattern(entry.name, pattern)) {
+                entries_.push_back(entry);
+                break;
+            }
 }
 
 DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pattern) {
-    const std::string path = folder.empty() ? std::string(1, '/') : folder;
     auto handle = std::make_shared<Folder>();
-    handle->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    handle->fd = ::open(folderPathOf(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     folder_ = handle;
     const int folderFd = handle->fd;
     if (folderFd < 0)
         return;
+    // Taken before the entries are read, so that a change made while they are read
+    // shows as a later stamp.
+    struct stat st {};
+    const bool stamped = ::fstat(folderFd, &st) == 0;
     const int listFd = ::dup(folderFd);
     DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
     if (dir == nullptr) {
@@ -110,12 +142,14 @@ DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pat
     }
     ::closedir(dir);
     std::sort(entries_.begin(), entries_.end(), nameLess);
+    if (stamped)
+        stamp_ = stampOf(st);
 }
 
 std::optional<std::time_t> DirectorySearch::lastWriteTime(const DirectoryEntry& entry) const {
     struct stat st {};
-    if (::fstatat(folder_->fd, entry.name.c_str(), &st, 0) != 0 &&
-        ::fstatat(folder_->fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folderFd(), entry.name.c_str(), &st, 0) != 0 &&
+        ::fstatat(folderFd(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return st.st_mtime;
 }
@@ -124,7 +158,7 @@ std::size_t DirectorySearch::readHead(const DirectoryEntry& entry, void* buffer,
                                       std::optional<std::time_t>* lastWrite) const {
     // Not blocking: a named pipe or a device under a sound file's name must not stop a scan.
     const int fd =
-        ::openat(folder_->fd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        ::openat(folderFd(), entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *lastWrite = lastWriteTime(entry);
         return 0;

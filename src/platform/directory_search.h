@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,26 @@ struct DirectoryEntry {
     std::uint32_t attributes = 0;
 };
 
+// What changes when an entry of a folder is added, removed or renamed, or the
+// folder itself is replaced or made unreadable: its identity, times, links, size
+// and mode. A change within the file system's clock tick after an earlier one may
+// leave the times as they were.
+struct FolderStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changeSeconds = 0;
+    std::int64_t changeNanoseconds = 0;
+    std::int64_t modifySeconds = 0;
+    std::int64_t modifyNanoseconds = 0;
+    std::uint64_t links = 0;
+    std::int64_t size = 0;
+    std::uint32_t mode = 0;
+    friend bool operator==(const FolderStamp&, const FolderStamp&) = default;
+};
+
+// The stamp of the folder that a path names now; nothing when it is not a folder.
+std::optional<FolderStamp> folderStamp(const std::string& folder);
+
 // True when name matches pattern ('*' and '?'), letter case ignored. "*.*" matches
 // every name, also one without a dot.
 bool matchesPattern(std::string_view name, std::string_view pattern);
@@ -30,28 +51,35 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 class DirectorySearch {
   public:
     DirectorySearch(const std::string& folder, std::string_view pattern);
-    // The entries of an earlier search of the same folder that match pattern,
-    // without reading the folder again.
-    DirectorySearch(const DirectorySearch& from, std::string_view pattern);
+    // The entries of an earlier search of the same folder that match any of the
+    // patterns, in its order, without reading the folder again.
+    DirectorySearch(const DirectorySearch& from, std::initializer_list<std::string_view> patterns);
     DirectorySearch(const DirectorySearch&) = delete;
     DirectorySearch& operator=(const DirectorySearch&) = delete;
 
     bool empty() const { return entries_.empty(); }
     const std::vector<DirectoryEntry>& entries() const { return entries_; }
+    // The folder's stamp as it was when it was read; nothing when it could not be.
+    const std::optional<FolderStamp>& stamp() const { return stamp_; }
     // The last-write time of an entry, or nothing when it cannot be read.
     std::optional<std::time_t> lastWriteTime(const DirectoryEntry& entry) const;
     // Opens an entry, reads up to size bytes from its start in one read, takes its
     // last-write time and closes it. Returns the bytes read; 0 when it cannot be read.
     std::size_t readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
                          std::optional<std::time_t>* lastWrite) const;
+    // Lets go of the folder: the entries stay, but none can be read any more. The
+    // folder is closed once every search taken from the same reading has let go.
+    void closeFolder() { folder_.reset(); }
 
   private:
     struct Folder {
         int fd = -1;
         ~Folder();
     };
+    int folderFd() const { return folder_ ? folder_->fd : -1; }
     std::shared_ptr<const Folder> folder_;
     std::vector<DirectoryEntry> entries_;
+    std::optional<FolderStamp> stamp_;
 };
 
 } // namespace kalvendo

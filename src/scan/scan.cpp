@@ -3,8 +3,13 @@
 #include "audio/sound_file_info.h"
 #include "platform/directory_search.h"
 #include "platform/file_system.h"
+#include "scan/folder_prefetch.h"
 
+#include <algorithm>
 #include <deque>
+#include <optional>
+#include <thread>
+#include <unordered_map>
 
 namespace kalvendo {
 
@@ -12,70 +17,100 @@ namespace {
 
 class TreeScan {
   public:
-    TreeScan(App& app, std::string_view medium) : app_(app), medium_(medium) {}
+    TreeScan(App& app, std::string_view medium, int threads)
+        : app_(app), medium_(medium), descend_(app.settings.scanSubdirectories), threads_(threads) {
+    }
 
     ScanResult run(const std::string& root) {
         folderQueue_.push_back(root);
+        std::optional<FolderPrefetch> prefetch;
+        if (threads_ > 1) {
+            prefetch.emplace(threads_, descend_);
+            prefetch->restart(folderQueue_);
+        }
         while (!folderQueue_.empty()) {
             const std::string folder = std::move(folderQueue_.front());
             folderQueue_.pop_front();
-            scanFolder(folder);
+            if (prefetch)
+                takeFolder(*prefetch, folder);
+            else
+                scanFolder(FolderRead(folder), false);
         }
         return result_;
     }
 
   private:
-    void scanFolder(const std::string& folder) {
-        // The folder is read once; the two file searches are taken from that listing.
-        const DirectorySearch listing(folder, "*.*");
-        if (listing.empty())
+    void takeFolder(FolderPrefetch& prefetch, const std::string& folder) {
+        const std::unique_ptr<FolderRead> ahead = prefetch.take(folder);
+        if (ahead && !ahead->listing.empty() && ahead->listing.stamp() &&
+            ahead->listing.stamp() == folderStamp(folder)) {
+            scanFolder(*ahead, true);
             return;
-        if (app_.settings.scanSubdirectories)
-            queueSubfolders(listing, folder);
+        }
+        // The folder has changed since it was read ahead, or could not be read then:
+        // it is read now, and what was read ahead beyond it holds only while its
+        // subfolders are the same.
+        const FolderRead now(folder);
+        const bool sameQueue = ahead && (!descend_ || subfoldersOf(ahead->listing, folder) ==
+                                                          subfoldersOf(now.listing, folder));
+        scanFolder(now, false);
+        if (!sameQueue)
+            prefetch.restart(folderQueue_);
+    }
+
+    void scanFolder(const FolderRead& read, bool headsRead) {
+        if (read.listing.empty())
+            return;
+        if (descend_)
+            for (std::string& subfolder : subfoldersOf(read.listing, read.folder))
+                folderQueue_.push_back(std::move(subfolder));
         ++result_.foldersSearched;
-        app_.status.showMessageNow("Scanning " + folder);
-        for (const char* pattern : {"*.aif", "*.wav"}) {
-            const DirectorySearch search(listing, pattern);
-            bool first = true;
-            for (const DirectoryEntry& entry : search.entries()) {
-                processFile(folder, search, entry, first);
-                first = false;
-            }
+        app_.status.showMessageNow("Scanning " + read.folder);
+        // One text for the folder of all its entries and their rows.
+        const SharedText folder(read.folder);
+        const std::size_t aiffCount = read.aiffFiles.entries().size();
+        for (std::size_t i = 0; i < read.soundFileCount(); ++i) {
+            const bool first = i == 0 || i == aiffCount;
+            if (headsRead)
+                addFile(folder, read.soundFile(i), read.heads[i], first);
+            else
+                addFile(folder, read.soundFile(i), read.readHead(i), first);
         }
     }
 
-    void queueSubfolders(const DirectorySearch& listing, const std::string& folder) {
-        for (const DirectoryEntry& entry : listing.entries())
-            if (entry.attributes == attributeDirectory && entry.name != "." && entry.name != "..")
-                folderQueue_.push_back(joinPath(folder, entry.name));
-    }
-
-    void processFile(const std::string& folder, const DirectorySearch& search,
-                     const DirectoryEntry& entry, bool first) {
-        unsigned char header[soundHeaderSize];
-        std::optional<std::time_t> lastWrite;
-        const std::size_t got = search.readHead(entry, header, sizeof header, &lastWrite);
-        const SoundFileInfo info = soundFileInfoFromHeader(entry.name, header, got);
+    void addFile(const SharedText& folder, const DirectoryEntry& entry, const FileHead& head,
+                 bool first) {
+        if (app_.catalogue.containsEntry(entry.name, folder))
+            return;
         SampleRecord record;
         record.fileName = entry.name;
         record.folderPath = folder;
         record.medium = medium_;
-        record.sizeBytes = info.sizeBytes;
-        record.dateText = lastWrite ? dateTextOf(*lastWrite) : std::string();
-        record.channels = info.channels;
-        record.sampleRate = info.sampleRate;
-        record.bitsPerSample = info.bitsPerSample;
-        record.durationMs = info.durationMs;
-        if (app_.catalogue.containsEntry(record.fileName, record.folderPath))
-            return;
+        record.sizeBytes = head.info.sizeBytes;
+        record.dateText = sharedDate(head.dateText);
+        record.channels = head.info.channels;
+        record.sampleRate = head.info.sampleRate;
+        record.bitsPerSample = head.info.bitsPerSample;
+        record.durationMs = head.info.durationMs;
         app_.catalogue.addHead(record);
         addRow(app_, record, first ? KilobyteRounding::Truncated : KilobyteRounding::PlusOne);
         ++result_.entriesAdded;
     }
 
+    // Entries of one day hold one date text.
+    const SharedText& sharedDate(const std::string& text) {
+        const auto found = dates_.find(text);
+        if (found != dates_.end())
+            return found->second;
+        return dates_.emplace(text, SharedText(text)).first->second;
+    }
+
     App& app_;
-    SharedText medium_;
+    const SharedText medium_;
+    const bool descend_;
+    const int threads_;
     std::deque<std::string> folderQueue_;
+    std::unordered_map<std::string, SharedText> dates_;
     ScanResult result_;
 };
 
@@ -96,8 +131,17 @@ std::string dateTextOf(std::time_t lastWrite) {
            "." + (year.size() > 2 ? year.substr(year.size() - 2) : year);
 }
 
-ScanResult scanTree(App& app, const std::string& folder, std::string_view medium) {
-    return TreeScan(app, medium).run(folder);
+int defaultScanThreads() {
+    // Reading ahead from a cold disk waits on it, and the disk serves several reads at
+    // once, so even a small machine reads on four threads; from a warm cache it is
+    // processor work, which more threads than processors (or than eight, measured
+    // here) only slow by their coordination.
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(processors, 4, 8);
+}
+
+ScanResult scanTree(App& app, const std::string& folder, std::string_view medium, int threads) {
+    return TreeScan(app, medium, threads).run(folder);
 }
 
 void scanHardDisk(App& app) {

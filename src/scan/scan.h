@@ -13,10 +13,17 @@ struct ScanResult {
     int entriesAdded = 0;
 };
 
+// The number of threads that a scan reads on when it is not told, from the machine.
+int defaultScanThreads();
+
 // Walks folder breadth-first (and below it when scanSubdirectories is on) and adds
 // every AIFF and WAV file that the catalogue does not hold yet, with its row and
 // the given medium. Shows "Scanning " and each folder as it is searched.
-ScanResult scanTree(App& app, const std::string& folder, std::string_view medium);
+// With more than one thread, folders are listed and headers read ahead on that many
+// worker threads, while this thread takes them in the same order as a walk on one
+// thread and alone adds entries and rows, so the outcome is the same.
+ScanResult scanTree(App& app, const std::string& folder, std::string_view medium,
+                    int threads = defaultScanThreads());
 
 // The menu commands: they ask for the folder (and the CD's title), scan and tell.
 void scanHardDisk(App& app);

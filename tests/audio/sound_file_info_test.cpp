@@ -120,6 +120,20 @@ TEST(ReadSoundFileInfo, FixedOffsetsOfWavAndAiff) {
          {176436, 2, 0xAC44 & 0xffff, 0, 0}},
         {"empty file", "empty.aif", "", {0, 0, 0, 0, 0}},
         {"neither extension", "notes.txt", second, {0, 0, 0, 0, 0}},
+        {".wave: the WAV rules", "i.wave", second, {176436, 2, 44100, 16, 1000}},
+        {".WaVe: the WAV rules", "j.WaVe", second, {176436, 2, 44100, 16, 1000}},
+        {".aiff: the AIFF rules",
+         "k.aiff",
+         test::aiffFile(1, 88200, 16, 44100),
+         {4 + 26 + 16 + 176400, 1, 44100, 16, 2000}},
+        {".AIFF: the AIFF rules",
+         "l.AIFF",
+         test::aiffFile(1, 88200, 16, 44100),
+         {4 + 26 + 16 + 176400, 1, 44100, 16, 2000}},
+        {"WAVE without a dot: the WAV rules", "mWAVE", second, {176436, 2, 44100, 16, 1000}},
+        {".aifc: none", "m.aifc", test::aiffFile(1, 88200, 16, 44100), {0, 0, 0, 0, 0}},
+        {".waves: none", "n.waves", second, {0, 0, 0, 0, 0}},
+        {".wav.bak: none", "o.wav.bak", second, {0, 0, 0, 0, 0}},
     };
     TempDir dir;
     for (const HeaderCase& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -112,6 +113,26 @@ TEST(Cli, ScanWritesTheCatalogueAndPrintsTheAddedRows) {
     EXPECT_EQ(test::readAll(out).substr(0, 3), "4\r\n");
 }
 
+TEST(Cli, ScanOnOneOrManyThreadsWritesTheSameCatalogue) {
+    test::TempDir dir;
+    for (int f = 0; f < 30; ++f)
+        for (const char* name : {"/a.wav", "/b.aif", "/c.aiff", "/d.wave"})
+            dir.write("tree/f" + std::to_string(f) + "/g" + std::to_string(f % 4) + name,
+                      name[3] == 'w' ? test::wavFile(44100, 2, 16, 4000 + f)
+                                     : test::aiffFile(1, 1000 + f, 16, 44100));
+    std::vector<std::string> written;
+    for (const char* threads : {"1", "2", "16"}) {
+        const std::string out = dir.file(std::string("out") + threads + ".kvd");
+        const CliRun run = cli(std::string("scan --rows --threads ") + threads + " -o '" + out +
+                               "' '" + dir.file("tree") + "'");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 120) << threads;
+        written.push_back(test::readAll(out) + run.out);
+    }
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_EQ(written[0], written[2]);
+}
+
 TEST(Cli, BadArgumentsAndUnreadableCatalogues) {
     struct Case {
         const char* arguments;
@@ -129,7 +150,12 @@ TEST(Cli, BadArgumentsAndUnreadableCatalogues) {
                  {"--version", 0},
                  {"scan --help", 0},
                  {"list --help", 0},
-                 {"info --help", 0}};
+                 {"info --help", 0},
+                 {"scan --threads 0 -o /tmp/x.kvd /tmp/none", 2},
+                 {"scan --threads 65 -o /tmp/x.kvd /tmp/none", 2},
+                 {"scan --threads -2 -o /tmp/x.kvd /tmp/none", 2},
+                 {"scan --threads 4x -o /tmp/x.kvd /tmp/none", 2},
+                 {"scan -o /tmp/x.kvd /tmp/none --threads", 2}};
     for (const Case& c : cases)
         EXPECT_EQ(cli(c.arguments).exitCode, c.exitCode) << c.arguments;
     EXPECT_EQ(cli("--version").out, "kalvendo-cli 1.0\n");

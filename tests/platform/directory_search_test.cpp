@@ -49,11 +49,24 @@ TEST(DirectorySearch, EntriesWithAttributesInNameOrder) {
     char head[4];
     EXPECT_EQ(wavs.readHead(wavs.entries()[0], head, sizeof head, &when), 1u);
     EXPECT_TRUE(when.has_value());
+    // A search that has let go of its folder keeps its entries but reads nothing.
+    DirectorySearch closed(dir.path(), "*.wav");
+    closed.closeFolder();
+    EXPECT_EQ(closed.entries().size(), 3u);
+    EXPECT_EQ(closed.readHead(closed.entries()[0], head, sizeof head, &when), 0u);
+    EXPECT_FALSE(when.has_value());
+    EXPECT_TRUE(wavs.stamp().has_value());
+    EXPECT_EQ(wavs.stamp(), folderStamp(dir.path()));
+    dir.mkdir("new folder"); // a change the stamp shows whatever the clock's grain
+    EXPECT_NE(wavs.stamp(), folderStamp(dir.path()));
     ::unlink(dir.file("a.wav").c_str());
     EXPECT_EQ(wavs.readHead(wavs.entries()[0], head, sizeof head, &when), 0u);
     EXPECT_FALSE(when.has_value());
     EXPECT_TRUE(DirectorySearch(dir.file("missing"), "*.*").empty());
     EXPECT_TRUE(DirectorySearch(dir.file("a.wav"), "*.*").empty());
+    EXPECT_FALSE(DirectorySearch(dir.file("missing"), "*.*").stamp().has_value());
+    EXPECT_FALSE(folderStamp(dir.file("missing")).has_value());
+    EXPECT_FALSE(folderStamp(dir.file("B.wav")).has_value());
 }
 
 TEST(FileSystem, JoinExistsDelete) {

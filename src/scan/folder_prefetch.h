@@ -1,0 +1,121 @@
+#pragma once
+
+#include "audio/sound_file_info.h"
+#include "platform/directory_search.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kalvendo {
+
+// What a scan takes from one sound file: the header's numbers and the date text of
+// its last-write time (empty when that cannot be read).
+struct FileHead {
+    SoundFileInfo info;
+    std::string dateText;
+};
+
+// One folder as a scan sees it: the listing of every entry, and the AIFF files (".aif"
+// and ".aiff") and the WAV files (".wav" and ".wave"), each in name order.
+struct FolderRead {
+    explicit FolderRead(const std::string& folder);
+
+    std::string folder;
+    DirectorySearch listing;
+    DirectorySearch aiffFiles;
+    DirectorySearch wavFiles;
+    // When read ahead: the heads of the AIFF files, then those of the WAV files.
+    std::vector<FileHead> heads;
+
+    std::size_t soundFileCount() const {
+        return aiffFiles.entries().size() + wavFiles.entries().size();
+    }
+    const DirectoryEntry& soundFile(std::size_t i) const {
+        const std::size_t aiff = aiffFiles.entries().size();
+        return i < aiff ? aiffFiles.entries()[i] : wavFiles.entries()[i - aiff];
+    }
+    FileHead readHead(std::size_t i) const;
+    // Closes the folder once every head that is needed has been read.
+    void closeFolder();
+};
+
+// The folders that a scan queues from a listing: entries whose attribute word is the
+// folder attribute alone, except "." and "..", in the listing's order.
+std::vector<std::string> subfoldersOf(const DirectorySearch& listing, const std::string& folder);
+
+// Lists folders and reads the heads of their sound files on worker threads, ahead of a
+// walk that takes them one at a time in breadth-first order: the order in which the
+// walk queues them, which the prefetch follows from the same listings. The earliest
+// folder's work is always done first, and no more than a window of folders is read
+// ahead. The workers only read the file system; what they read is handed over whole,
+// under the lock, to the thread that takes it.
+class FolderPrefetch {
+  public:
+    FolderPrefetch(int threads, bool descend);
+    ~FolderPrefetch();
+    FolderPrefetch(const FolderPrefetch&) = delete;
+    FolderPrefetch& operator=(const FolderPrefetch&) = delete;
+
+    // Drops whatever was read ahead and starts again from these folders in this order,
+    // followed by their subfolders breadth-first.
+    void restart(const std::deque<std::string>& queue);
+    // The next folder of the walk, listed and with every head read. While it is not
+    // ready the calling thread helps with it. Nothing when the next folder is not this
+    // one or there is none: then the walk has gone another way and must restart.
+    std::unique_ptr<FolderRead> take(const std::string& folder);
+
+  private:
+    struct Slot;
+    struct Task {
+        std::shared_ptr<Slot> slot;
+        bool listing = false;
+        std::size_t first = 0;
+        std::size_t count = 0;
+        explicit operator bool() const { return slot != nullptr; }
+    };
+
+    void work();
+    void takeReadyFolders();
+    void releaseAndWake(std::unique_lock<std::mutex>& lock);
+    Task claimTask(std::size_t slotLimit);
+    Task claimTaskOf(const std::shared_ptr<Slot>& slot);
+    void runTask(Task task, std::unique_lock<std::mutex>& lock);
+    static bool allClaimed(const Slot& slot);
+    void finishListing(Slot& slot, std::unique_ptr<FolderRead> read);
+    void appendSubfoldersInOrder();
+    bool canReadAhead(std::size_t index) const;
+
+    const bool descend_;
+    const std::size_t windowFolders_;
+    const std::size_t chunkFiles_;
+    std::mutex mutex_;
+    std::condition_variable workReady_;
+    std::condition_variable frontReady_;
+    std::deque<std::shared_ptr<Slot>> slots_;
+    // Slots at the front whose subfolders have been appended to slots_.
+    std::size_t expanded_ = 0;
+    // Slots before this one have had all their work claimed.
+    std::size_t claimFrom_ = 0;
+    std::size_t entriesHeld_ = 0;
+    std::size_t idleWorkers_ = 0;
+    // Wakings owed once the lock is given up: workers for new work, the taking
+    // thread for a change at the front.
+    std::size_t wakesDue_ = 0;
+    bool frontDue_ = false;
+    std::uint64_t generation_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+    // Folders taken from the front and not yet handed out; only the taking thread
+    // touches them.
+    std::deque<std::unique_ptr<FolderRead>> taken_;
+};
+
+} // namespace kalvendo
