@@ -87,6 +87,39 @@ TEST(ScanHardDisk, WalksBreadthFirstAifBeforeWavWithBothRoundings) {
               5);
 }
 
+// The file searches take every name that matches: hidden files and links to files too
+// (only folders are left out for such attributes).
+TEST(ScanHardDisk, HiddenAndLinkedFilesAreFoundLikeAnyOther) {
+    ScanFixture f;
+    f.dir.write("r/.hidden.wav", f.wav);
+    f.dir.write("r/.h.aif", test::aiffFile(1, 1000, 16, 44100));
+    f.dir.write("elsewhere/real.wav", f.wav);
+    ASSERT_EQ(::symlink(f.dir.file("elsewhere/real.wav").c_str(), f.dir.file("r/link.wav").c_str()),
+              0);
+    f.pick(f.dir.file("r"));
+    scanHardDisk(f.app);
+    EXPECT_EQ(f.names(), (std::vector<std::string>{".h.aif", ".hidden.wav", "link.wav"}));
+    EXPECT_EQ(f.cell("link.wav", TimeColumn), "0.022sec"); // read through the link
+}
+
+// The first file of each search keeps the truncated size whether or not it is added,
+// so a further file found in a second scan gets the plus-one size as before.
+TEST(ScanHardDisk, TheFirstFileOfASearchCountsAsFirstEvenWhenAlreadyCatalogued) {
+    ScanFixture f;
+    for (const char* name : {"a.wav", "b.wav"})
+        f.dir.write(std::string("r/") + name, f.wav); // 4036 bytes: 3k truncated, 4k plus one
+    for (const char* name : {"a.aif", "b.aif"})
+        f.dir.write(std::string("r/") + name, test::aiffFile(1, 1000, 16, 44100)); // 1k, 2k
+    const std::string root = f.dir.file("r");
+    f.app.catalogue.addTail(test::record("a.wav", root));
+    f.app.catalogue.addTail(test::record("a.aif", root));
+    f.pick(root);
+    scanHardDisk(f.app);
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"b.aif", "b.wav"}));
+    EXPECT_EQ(f.cell("b.wav", SizeColumn), "4k");
+    EXPECT_EQ(f.cell("b.aif", SizeColumn), "2k");
+}
+
 TEST(ScanHardDisk, ADateTextFromTheLocalLastWriteTime) {
     ScanFixture f;
     const std::string file = f.dir.write("k.wav", f.wav);
