@@ -47,5 +47,16 @@ int main(int argc, char** argv) {
                      "a,b\x03"
                      "x\ny\x01%\x00\x02, ") +
              std::string(24, '\xff'));
+    // Files of a tree: folder, name length and name, ending, head length and head.
+    auto file = [](int folder, const std::string& name, int ending, const std::string& head) {
+        return std::string(1, static_cast<char>(folder)) + static_cast<char>(name.size()) + name +
+               static_cast<char>(ending) + static_cast<char>(head.size()) + head;
+    };
+    const std::string wavHead = wavFile(44100, 2, 16, 64).substr(0, 48);
+    const std::string aiffHead = aiffFile(1, 100, 16, 44100).substr(0, 48);
+    seed(root + "/tree_scan", "two", file(0, "kick", 0, wavHead) + file(1, "pad", 1, aiffHead));
+    seed(root + "/tree_scan", "deep",
+         file(2, "hat", 4, wavHead) + file(3, "Hat", 3, aiffHead) + file(4, "hidden", 0, wavHead) +
+             file(0, "notes", 6, "text"));
     return 0;
 }
