@@ -2,13 +2,12 @@
 // every sound file is found exactly once, with the numbers of its head; the scans on
 // one and three threads agree; the rows are in list order; and the catalogue comes
 // back from a save and an open as it was.
-#include "app/app.h"
-#include "app/memory_row_list.h"
 #include "audio/sound_file_info.h"
 #include "fuzz_file.h"
 #include "scan/scan.h"
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
+#include "support/fakes.h"
 
 #include <filesystem>
 #include <map>
@@ -17,42 +16,6 @@
 namespace {
 
 using namespace kalvendo;
-
-struct Quiet : StatusFields {
-    void setMessage(std::string_view) override {}
-    void showMessageNow(std::string_view) override {}
-    void setEntryCounter(std::string_view) override {}
-    void startProgress(std::int64_t) override {}
-    void advanceProgress() override {}
-};
-
-struct NoDialogs : Dialogs {
-    void showMessage(std::string_view) override { __builtin_trap(); }
-    std::optional<ChosenPath> chooseScanFolder(const FileFilter&) override { return {}; }
-    std::optional<std::string> askCdTitle() override { return {}; }
-    std::optional<std::string> chooseCatalogueToOpen(const FileFilter&) override { return {}; }
-    std::optional<std::string> chooseCatalogueToSave(const FileFilter&) override { return {}; }
-    void showExtensionError() override {}
-    std::optional<ChosenPath> chooseCopyDestination(const FileFilter&) override { return {}; }
-    std::string askDescription(std::string_view current) override { return std::string(current); }
-    void askToInsertCd(std::string_view) override {}
-};
-
-struct NoMedia : MediaControl {
-    void setFileName(const std::string&) override {}
-    void run() override {}
-    void stop() override {}
-    bool isPlaying() override { return false; }
-};
-
-struct Scanner {
-    MemoryRowList rows;
-    Quiet status;
-    NoDialogs dialogs;
-    NoMedia media;
-    App app{rows, status, dialogs, media};
-    Scanner() { app.settings.applyStartValues(); }
-};
 
 struct Input {
     const std::uint8_t* data;
@@ -130,11 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       name}] = head;
     }
 
-    Scanner one, three;
+    test::Fixture one, three;
     scanTree(one.app, root.string(), "HDD", 1);
     scanTree(three.app, root.string(), "HDD", 3);
     const std::vector<SampleRecord> entries = entriesOf(one.app.catalogue);
-    if (entries != entriesOf(three.app.catalogue) || entries.size() != expected.size())
+    if (entries != entriesOf(three.app.catalogue) || entries.size() != expected.size() ||
+        !one.dialogs.messages.empty())
         __builtin_trap();
     for (const SampleRecord& entry : entries) {
         const auto found = expected.find({entry.folderPath.str(), entry.fileName.str()});

@@ -17,6 +17,7 @@ namespace kalvendo {
 namespace {
 
 using test::Fixture;
+using test::namesIn;
 using test::readAll;
 using test::record;
 using test::TempDir;
@@ -142,14 +143,6 @@ TEST(CopyFiles, ANameWithFoldersStaysInsideTheDestination) {
     EXPECT_TRUE(f.dialogs.messages.empty());
     EXPECT_EQ(readAll(out + "/x.wav"), "x");
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("deep/x.wav")));
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A file-size limit makes every write past it fail, as a full disk does.

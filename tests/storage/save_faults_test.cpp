@@ -20,6 +20,7 @@
 namespace kalvendo {
 namespace {
 
+using test::namesIn;
 using test::readAll;
 using test::TempDir;
 
@@ -32,14 +33,6 @@ Catalogue& bigCatalogue(int entries) {
                                    "/library/folder_" + std::to_string(i / 50)));
     }
     return c;
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 int inUnprivilegedChild(const std::function<int()>& body) {

@@ -4,8 +4,6 @@
 
 namespace kalvendo::test {
 
-namespace {
-
 void le(std::string& s, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -15,8 +13,6 @@ void be(std::string& s, std::uint32_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i)
         s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
-
-} // namespace
 
 std::string wavFile(std::uint32_t sampleRate, std::uint16_t channels, std::uint16_t bits,
                     std::uint32_t dataBytes) {

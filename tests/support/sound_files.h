@@ -13,4 +13,8 @@ std::string aiffFile(std::uint16_t channels, std::uint32_t frames, std::uint16_t
                      double sampleRate);
 std::string extended80(double value);
 
+// Appends the low bytes of v, little-endian (le) or big-endian (be).
+void le(std::string& s, std::uint32_t v, int bytes);
+void be(std::string& s, std::uint32_t v, int bytes);
+
 } // namespace kalvendo::test

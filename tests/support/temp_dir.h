@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvendo::test {
 
@@ -27,5 +28,7 @@ class TempDir {
 };
 
 std::string readAll(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
 
 } // namespace kalvendo::test

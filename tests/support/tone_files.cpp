@@ -12,16 +12,6 @@ namespace kalvendo::test {
 
 namespace {
 
-void le(std::string& s, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-void be(std::string& s, std::uint32_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
 std::uint32_t floatBits(float f) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &f, sizeof bits);
