@@ -1,8 +1,10 @@
 // Times the window's commands on large catalogues, offscreen, with the dialogs
-// answered at once.
+// answered at once, and measures what the window holds per entry.
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
+#include "storage/database_commands.h"
 #include "support/fakes.h"
+#include "support/sound_files.h"
 #include "ui/main_app.h"
 #include "ui/main_dialog.h"
 
@@ -10,11 +12,52 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 using namespace kalvendo;
 
 namespace {
+
+// Resident and peak resident memory of this process, in bytes.
+struct Memory {
+    long long resident = 0, peak = 0;
+};
+
+Memory memoryNow() {
+    Memory m;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long long kb = 0;
+    while (status >> key) {
+        if (key == "VmRSS:" && status >> kb)
+            m.resident = kb * 1024;
+        else if (key == "VmHWM:" && status >> kb)
+            m.peak = kb * 1024;
+    }
+    return m;
+}
+
+// From here on the peak is measured anew.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void printMemory(const Memory& before, int entries) {
+    const Memory after = memoryNow();
+    const double n = std::max(entries, 1);
+    std::printf(" bytes_per_entry %.1f peak_bytes_per_entry %.1f",
+                static_cast<double>(after.resident - before.resident) / n,
+                static_cast<double>(after.peak - before.resident) / n);
+}
+
+double millisecondsOf(const QElapsedTimer& clock) {
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
 
 struct Bench {
     test::ScriptedDialogs dialogs;
@@ -30,12 +73,13 @@ struct Bench {
         window.runCommand(command);
         QApplication::processEvents();
         window.repaint();
-        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        return millisecondsOf(clock);
     }
     void open(const char* path) {
         dialogs.toOpen.push_back(std::string(path));
         window.runCommand(command::openDatabase);
     }
+    int rowCount() { return window.sampleList->model()->rowCount(); }
     void selectEvery(int step) {
         QItemSelection selection;
         QAbstractItemModel* m = window.sampleList->model();
@@ -45,34 +89,114 @@ struct Bench {
     }
 };
 
+std::vector<SampleRecord> readRecords(const char* path) {
+    CatalogueFileReader reader;
+    reader.open(path);
+    reader.readCountLine();
+    std::vector<SampleRecord> entries;
+    while (!reader.atEnd())
+        entries.push_back(reader.readEntry());
+    return entries;
+}
+
+// A tree of sound files that hold nothing but their header, folders of perFolder files.
+int makeTree(const std::string& root, int files, int perFolder) {
+    const std::string header = test::wavFile(44100, 2, 16, 0);
+    for (int i = 0; i < files; ++i) {
+        const std::string folder = root + "/group" + std::to_string(i / perFolder % 40) +
+                                   "/folder" + std::to_string(i / perFolder);
+        if (i % perFolder == 0)
+            std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/sample" + std::to_string(i) + (i % 2 ? ".wav" : ".aif"),
+                      std::ios::binary)
+            << header;
+    }
+    return 0;
+}
+
+// Sorting the rows of a catalogue, with no window: what Open and kalvendo-cli list pay
+// for the row order.
+int sortRows(const char* path) {
+    test::Fixture f;
+    openCatalogueFile(f.app, path);
+    QElapsedTimer clock;
+    clock.start();
+    const int rows = f.app.rows().count();
+    std::printf("sort_ms %.1f rows %d\n", millisecondsOf(clock), rows);
+    return 0;
+}
+
+// Batches of new rows while the user has rows selected, a current row and the list
+// scrolled: the time per batch, and whether selection, current row and view stayed.
+int addBatches(Bench& bench, const char* path, int batchSize) {
+    bench.open(path);
+    QTableView* list = bench.window.sampleList;
+    QAbstractItemModel* m = list->model();
+    bench.selectEvery(1000);
+    const int middle = bench.rowCount() / 2;
+    list->selectionModel()->setCurrentIndex(m->index(middle, 0), QItemSelectionModel::NoUpdate);
+    list->scrollTo(m->index(middle, 0), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    const QString current = list->currentIndex().data().toString();
+    const QString top = list->indexAt(QPoint(0, 0)).data().toString();
+    const auto selected = list->selectionModel()->selectedRows().size();
+    App& app = bench.window.app();
+    std::vector<double> times;
+    for (int batch = 0; batch < 20; ++batch) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < batchSize; ++i) {
+            SampleRecord r =
+                test::record("batch_" + std::to_string(batch * 7919 + i * 104729) + ".wav");
+            app.catalogue.addHead(r);
+            addRow(app, r, KilobyteRounding::PlusOne);
+        }
+        app.rows().settle();
+        QApplication::processEvents();
+        list->viewport()->repaint();
+        times.push_back(millisecondsOf(clock));
+    }
+    std::sort(times.begin(), times.end());
+    const bool kept = list->currentIndex().data().toString() == current &&
+                      list->indexAt(QPoint(0, 0)).data().toString() == top &&
+                      list->selectionModel()->selectedRows().size() == selected;
+    std::printf("batch_ms %.2f rows %d kept %d\n", times[times.size() / 2], bench.rowCount(),
+                kept ? 1 : 0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    if (what == "tree" && argc == 5)
+        return makeTree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (what == "sort" && argc == 3)
+        return sortRows(argv[2]);
     QApplication application(argc, argv);
     MainApp::installFontSubstitutions();
-    const std::string what = argc > 1 ? argv[1] : "";
     Bench bench;
     if (what == "open" && argc == 3) {
         bench.dialogs.toOpen.push_back(std::string(argv[2]));
+        const Memory before = memoryNow();
+        resetPeak();
         const double ms = bench.timed(command::openDatabase);
-        std::printf("open_ms %.1f rows %d\n", ms, bench.window.sampleList->model()->rowCount());
+        std::printf("open_ms %.1f rows %d", ms, bench.rowCount());
+        printMemory(before, bench.rowCount());
+        std::printf("\n");
     } else if (what == "addrows" && argc == 3) {
-        CatalogueFileReader reader;
-        reader.open(argv[2]);
-        reader.readCountLine();
-        std::vector<SampleRecord> entries;
-        while (!reader.atEnd())
-            entries.push_back(reader.readEntry());
+        const std::vector<SampleRecord> entries = readRecords(argv[2]);
         QElapsedTimer clock;
         clock.start();
         App& app = bench.window.app();
-        for (const SampleRecord& r : entries)
+        for (const SampleRecord& r : entries) {
+            app.catalogue.addTail(r);
             addRow(app, r, KilobyteRounding::Truncated);
+        }
         app.rows().settle();
         QApplication::processEvents();
         bench.window.repaint();
-        std::printf("addrows_ms %.1f rows %d\n", static_cast<double>(clock.nsecsElapsed()) / 1e6,
-                    bench.window.sampleList->model()->rowCount());
+        std::printf("addrows_ms %.1f rows %d\n", millisecondsOf(clock), bench.rowCount());
     } else if (what == "scroll" && argc == 3) {
         bench.open(argv[2]);
         QScrollBar* bar = bench.window.sampleList->verticalScrollBar();
@@ -83,22 +207,27 @@ int main(int argc, char** argv) {
             bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * i / steps));
             bench.window.sampleList->viewport()->repaint();
         }
-        std::printf("scroll_ms_per_page %.2f\n",
-                    static_cast<double>(clock.nsecsElapsed()) / 1e6 / (steps + 1));
+        std::printf("scroll_ms_per_page %.2f\n", millisecondsOf(clock) / (steps + 1));
     } else if (what == "scan" && argc == 3) {
         bench.dialogs.scanFolder =
             ChosenPath{std::string(argv[2]) + "/all sound-files", "all sound-files"};
+        const Memory before = memoryNow();
+        resetPeak();
         const double ms = bench.timed(command::scanHd);
-        std::printf("scan_ms %.1f rows %d\n", ms, bench.window.sampleList->model()->rowCount());
+        std::printf("scan_ms %.1f rows %d", ms, bench.rowCount());
+        printMemory(before, bench.rowCount());
+        std::printf("\n");
+    } else if (what == "batch" && argc == 4) {
+        return addBatches(bench, argv[2], std::atoi(argv[3]));
     } else if ((what == "delete" || what == "describe") && argc == 4) {
         bench.open(argv[2]);
-        const int rows = bench.window.sampleList->model()->rowCount();
+        const int rows = bench.rowCount();
         bench.selectEvery(rows / std::atoi(argv[3]));
         const int selected = static_cast<int>(bench.window.app().rowList.selectedRows().size());
         const double ms =
             bench.timed(what == "delete" ? command::deleteReference : command::changeDescription);
         std::printf("%s_ms %.1f selected %d rows_after %d\n", what.c_str(), ms, selected,
-                    bench.window.sampleList->model()->rowCount());
+                    bench.rowCount());
     } else if (what == "copy" && argc == 4) {
         bench.dialogs.scanFolder =
             ChosenPath{std::string(argv[2]) + "/all sound-files", "all sound-files"};
@@ -116,8 +245,9 @@ int main(int argc, char** argv) {
         bench.window.app().currentCataloguePath = argv[3];
         std::printf("save_ms %.1f\n", bench.timed(command::save));
     } else {
-        std::fprintf(stderr, "usage: window_bench open|addrows|scroll|new FILE | scan DIR | "
-                             "delete|describe FILE N | save FILE OUT\n");
+        std::fprintf(stderr, "usage: window_bench open|addrows|scroll|new|sort FILE | scan DIR | "
+                             "batch FILE N | delete|describe FILE N | save FILE OUT | "
+                             "tree DIR FILES PER_FOLDER\n");
         return 2;
     }
     return 0;

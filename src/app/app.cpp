@@ -4,12 +4,48 @@
 
 namespace kalvendo {
 
+namespace {
+
+bool sameRecord(const SampleRecord& a, const SampleRecord& b) {
+    return a.fileName.sameStorage(b.fileName) && a.folderPath.sameStorage(b.folderPath) &&
+           a.medium.sameStorage(b.medium) && a.dateText.sameStorage(b.dateText) &&
+           a.description.sameStorage(b.description) && a.sizeBytes == b.sizeBytes &&
+           a.channels == b.channels && a.sampleRate == b.sampleRate &&
+           a.bitsPerSample == b.bitsPerSample && a.reserved == b.reserved &&
+           a.durationMs == b.durationMs;
+}
+
+// The catalogue's entry that record is, or is a copy of, at either end of the list.
+const SampleRecord* storedEntry(Catalogue& catalogue, const SampleRecord& record) {
+    for (Catalogue::Position end : {catalogue.getHeadPosition(), catalogue.getTailPosition()})
+        if (end && sameRecord(catalogue.at(end), record))
+            return &catalogue.at(end);
+    return nullptr;
+}
+
+} // namespace
+
 void addRow(App& app, const SampleRecord& record, KilobyteRounding rounding) {
-    app.rows().add(makeRow(record, app.settings, rounding));
+    const bool kilobytes = app.settings.sizeInKilobytes;
+    const SampleRecord* entry = storedEntry(app.catalogue, record);
+    app.rows().add(entry ? Row::ofEntry(*entry, kilobytes, rounding)
+                         : Row::ofCopy(record, kilobytes, rounding));
+}
+
+void addRowOfEntry(App& app, const SampleRecord& entry, KilobyteRounding rounding) {
+    app.rows().add(Row::ofEntry(entry, app.settings.sizeInKilobytes, rounding));
+}
+
+void removeRowAndEntry(App& app, int row, Catalogue::Position entry) {
+    const SampleRecord& record = app.catalogue.at(entry);
+    if (!app.rows().at(row).shows(record))
+        app.rows().detachFrom(record);
+    app.catalogue.removeAt(entry);
+    app.rows().remove(row);
 }
 
 std::string rowFilePath(const Row& row) {
-    return joinPath(row.path, row.name);
+    return joinPath(row.path(), row.name());
 }
 
 std::string folderOfChosenPath(const ChosenPath& chosen) {

@@ -40,8 +40,18 @@ struct App {
 inline const FileFilter soundFilesFilter{"sound-files", {"*"}};
 
 // Adds the row of a record, placed by its name before rows of an equal name. The
-// row knows where it was placed, so it always gets its own texts.
+// row knows where it was placed, so it always gets its own texts. When record is
+// the catalogue's first or last entry, or a copy of it, the row shows that entry
+// instead of a copy: add the entry first, then its row. An entry with a row leaves
+// the catalogue after its row, or with it through removeRowAndEntry.
 void addRow(App& app, const SampleRecord& record, KilobyteRounding rounding);
+// The same for an entry of the catalogue, wherever it is in the list, which the row
+// shows.
+void addRowOfEntry(App& app, const SampleRecord& entry, KilobyteRounding rounding);
+
+// Removes a row and the entry found for it. That entry may be another row's (one of
+// equal texts): that row keeps what it shows.
+void removeRowAndEntry(App& app, int row, Catalogue::Position entry);
 
 // The full path of a row's file: its Path cell, the separator and its Name cell.
 std::string rowFilePath(const Row& row);

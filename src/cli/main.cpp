@@ -78,13 +78,14 @@ class Output {
 
 bool printRows(SortedRows& rows) {
     Output out;
+    std::string buffer;
     const int count = rows.count();
     for (int i = 0; i < count; ++i) {
         const Row& row = rows.at(i);
         for (int column = 0; column < ColumnCount; ++column) {
             if (column > 0)
                 out.put("\t");
-            out.put(cellText(row, column));
+            out.put(cellView(row, column, buffer));
         }
         out.put("\n");
     }
@@ -238,11 +239,12 @@ int runScan(const std::vector<std::string>& args) {
         console.dialogs.showMessage("There is no folder " + *folder);
         return 1;
     }
-    if (into) {
-        if (!openCatalogue(console, *into))
-            return 1;
-        console.app.rows().removeAll();
-    }
+    // Rows are built only to be printed: those of the scan, with --rows.
+    SortedRows& rows = console.app.rows();
+    rows.dropAdditions(true);
+    if (into && !openCatalogue(console, *into))
+        return 1;
+    rows.dropAdditions(!printAdded);
     scanTree(console.app, *scanFolder, cdTitle ? *cdTitle : "HDD", threads);
     if (!writeCatalogueFile(*output, console.app.catalogue)) {
         std::cerr << "kalvendo-cli: The database could not be saved:\n" << *output << '\n';

@@ -71,7 +71,7 @@ Catalogue::Node* Catalogue::takeNode() {
     return node;
 }
 
-void Catalogue::addHead(const SampleRecord& record) {
+SampleRecord& Catalogue::addHead(const SampleRecord& record) {
     Node* node = takeNode();
     node->record = record;
     node->prev = nullptr;
@@ -83,18 +83,21 @@ void Catalogue::addHead(const SampleRecord& record) {
     head_ = node;
     if (indexed_)
         indexAdd(node, true);
+    return node->record;
 }
 
-void Catalogue::addTail(const SampleRecord& record) {
+SampleRecord& Catalogue::addTail(const SampleRecord& record) {
     Node* node = takeNode();
     node->record = record;
     linkAtTail(node);
+    return node->record;
 }
 
-void Catalogue::addTail(SampleRecord&& record) {
+SampleRecord& Catalogue::addTail(SampleRecord&& record) {
     Node* node = takeNode();
     node->record = std::move(record);
     linkAtTail(node);
+    return node->record;
 }
 
 void Catalogue::linkAtTail(Node* node) {

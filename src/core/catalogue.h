@@ -70,9 +70,10 @@ class Catalogue {
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
-    void addHead(const SampleRecord& record);
-    void addTail(const SampleRecord& record);
-    void addTail(SampleRecord&& record);
+    // Each gives back the entry as the catalogue holds it.
+    SampleRecord& addHead(const SampleRecord& record);
+    SampleRecord& addTail(const SampleRecord& record);
+    SampleRecord& addTail(SampleRecord&& record);
     SampleRecord removeHead();
     void removeAt(Position position);
     void removeAll();
@@ -80,6 +81,7 @@ class Catalogue {
     void swap(Catalogue& other) noexcept;
 
     Position getHeadPosition() const { return Position(head_); }
+    Position getTailPosition() const { return Position(tail_); }
     iterator begin() { return iterator(head_); }
     iterator end() { return {}; }
     const_iterator begin() const { return const_iterator(head_); }

@@ -148,7 +148,7 @@ bool RowSearch::foundIn(std::string_view text) const {
 }
 
 bool RowSearch::matches(const Row& row) const {
-    return foundIn(row.name) || foundIn(row.path) || foundIn(row.description);
+    return foundIn(row.name()) || foundIn(row.path()) || foundIn(row.description());
 }
 
 namespace {
@@ -184,20 +184,26 @@ std::vector<int> findRows(const SortedRows& rows, std::string_view text) {
     // The slots start empty: an empty text never holds a search text, so they agree.
     auto paths = std::make_unique<SharedAnswers>();
     auto descriptions = std::make_unique<SharedAnswers>();
-    // The texts lie scattered in memory, in the order the entries were read: each is
-    // fetched well before it is searched, so that the fetches overlap.
+    // The texts lie scattered in memory, in the order the entries were read: each
+    // row's entry is fetched well before it is searched, and its texts half as far
+    // ahead, once the entry is there, so that the fetches overlap. A row on its way
+    // out may show an entry that is already gone: it is not read.
     constexpr int ahead = 48;
     const int count = rows.settledCount();
     for (int i = 0; i < count; ++i) {
-        if (i + ahead < count) {
-            const Row& later = rows.settledAt(i + ahead);
-            __builtin_prefetch(later.name.view().data());
-            __builtin_prefetch(later.path.view().data());
+        if (i + ahead < count)
+            __builtin_prefetch(&rows.settledAt(i + ahead).entry());
+        if (i + ahead / 2 < count && !rows.removalPending(i + ahead / 2)) {
+            const Row& later = rows.settledAt(i + ahead / 2);
+            __builtin_prefetch(later.name().view().data());
+            __builtin_prefetch(later.path().view().data());
         }
+        if (rows.removalPending(i))
+            continue;
         // The shared texts first: mostly answered already, they often spare the name.
         const Row& row = rows.settledAt(i);
-        if (paths->found(row.path, foundIn) || descriptions->found(row.description, foundIn) ||
-            search.foundIn(row.name))
+        if (paths->found(row.path(), foundIn) || descriptions->found(row.description(), foundIn) ||
+            search.foundIn(row.name()))
             found.push_back(i);
     }
     return found;

@@ -3,6 +3,7 @@
 #include "core/row_texts.h"
 
 #include <cstddef>
+#include <deque>
 #include <vector>
 
 namespace kalvendo {
@@ -13,10 +14,15 @@ class RowObserver {
     virtual ~RowObserver() = default;
     virtual void beginReset() = 0;
     virtual void endReset() = 0;
-    virtual void beginInsert(int row) = 0;
+    virtual void beginInsert(int first, int last) = 0;
     virtual void endInsert() = 0;
     virtual void beginRemove(int first, int last) = 0;
     virtual void endRemove() = 0;
+    // Rows come and go in many places at once. The observer names the rows it
+    // follows (in any order, each any number of times) and is then told where each
+    // of them went, in the same order: its new row, or -1 when it was removed.
+    virtual std::vector<int> beginMove() = 0;
+    virtual void endMove(const std::vector<int>& newRows) = 0;
     virtual void cellChanged(int row, int column) = 0;
 };
 
@@ -29,11 +35,20 @@ class SortedRows {
   public:
     explicit SortedRows(RowObserver* observer = nullptr) : observer_(observer) {}
 
-    void add(Row row) { pendingAdds_.push_back(std::move(row)); }
+    void add(Row row) {
+        if (!dropsAdditions_)
+            pendingAdds_.push_back(std::move(row));
+    }
     void remove(int index);
     void removeFirst(int n);
     void removeAll();
     void setDescription(int index, SharedText text);
+    // Rows that show this entry take a copy of it, so that it can leave the catalogue.
+    void detachFrom(const SampleRecord& entry);
+    // Every row takes a copy of its entry, so that the catalogue can be emptied.
+    void detachAll();
+    // While set, rows added are dropped at once: a list that nobody reads.
+    void dropAdditions(bool drop) { dropsAdditions_ = drop; }
 
     int count() {
         settle();
@@ -46,20 +61,25 @@ class SortedRows {
     }
     void settle();
 
-    // The rows as last settled, for a view that is told of every change.
+    // The rows as last settled, for a view that is told of every change. A row
+    // whose removal is still pending may show an entry that has already left.
     int settledCount() const { return static_cast<int>(rows_.size()); }
     const Row& settledAt(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    bool removalPending(int index) const;
 
   private:
     void applyAdds();
     void applyRemovals();
     bool smallChange(std::size_t changes) const;
+    void sortPendingAdds();
+    void mergePendingAdds();
 
     RowObserver* observer_;
-    std::vector<Row> rows_;
-    std::vector<Row> pendingAdds_;
+    std::deque<Row> rows_;
+    std::deque<Row> pendingAdds_;
     std::vector<int> pendingRemovals_; // descending
     int lowestRemoved_ = 1 << 30;
+    bool dropsAdditions_ = false;
 };
 
 } // namespace kalvendo

@@ -18,7 +18,7 @@ std::vector<int> selectedOrTell(App& app) {
 }
 
 Catalogue::Position entryOfRow(App& app, const Row& row) {
-    return app.catalogue.findEntry(row.name, row.path, row.medium);
+    return app.catalogue.findEntry(row.name(), row.path(), row.medium());
 }
 
 // A name that stands for one entry of its folder: not empty, no separator, not
@@ -105,7 +105,7 @@ std::vector<CopyOutcome> copyRowFiles(App& app, const std::vector<int>& rows,
     std::vector<char> buffer(copyBufferSize);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const Row& row = app.rows().at(*it);
-        const std::string name = targetName(row.name);
+        const std::string name = targetName(row.name());
         outcomes.push_back(name.empty()
                                ? CopyOutcome::TargetUnwritable
                                : copyOneFile(rowFilePath(row), joinPath(folder, name), buffer));
@@ -130,8 +130,7 @@ std::vector<DeleteOutcome> deleteRowFiles(App& app, const std::vector<int>& rows
             outcomes.push_back(DeleteOutcome::NotDeleted);
             continue;
         }
-        app.catalogue.removeAt(entry);
-        app.rows().remove(*it);
+        removeRowAndEntry(app, *it, entry);
         outcomes.push_back(DeleteOutcome::Deleted);
     }
     return outcomes;
@@ -141,10 +140,11 @@ int deleteRowReferences(App& app, const std::vector<int>& rows) {
     int removed = 0;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         if (const Catalogue::Position entry = entryOfRow(app, app.rows().at(*it))) {
-            app.catalogue.removeAt(entry);
+            removeRowAndEntry(app, *it, entry);
             ++removed;
+        } else {
+            app.rows().remove(*it);
         }
-        app.rows().remove(*it);
     }
     return removed;
 }
@@ -193,7 +193,7 @@ void changeDescription(App& app) {
             app.rows().setDescription(*it, "Error");
             continue;
         }
-        const SharedText current = row.description;
+        const SharedText current = row.description();
         describeRow(app, *it, app.dialogs.askDescription(current));
     }
     app.showEntryCount();

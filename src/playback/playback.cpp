@@ -30,7 +30,7 @@ void play(App& app) {
     }
     app.playback.isPlaying = true;
     const Row row = app.rows().at(selected.back());
-    checkCd(app, row.medium);
+    checkCd(app, row.medium());
     const std::string path = rowFilePath(row);
     app.playback.playAllIndex = -1;
     if (!fileExists(path)) {
@@ -51,9 +51,9 @@ void playAll(App& app) {
     if (app.playback.playAllIndex < 0 || app.playback.playAllIndex >= rowCount)
         app.playback.playAllIndex = 0;
     const Row row = app.rows().at(app.playback.playAllIndex);
-    checkCd(app, row.medium);
+    checkCd(app, row.medium());
     const std::string path = rowFilePath(row);
-    app.status.showMessageNow("Playing " + row.name.str());
+    app.status.showMessageNow("Playing " + row.name().str());
     if (!fileExists(path)) {
         app.dialogs.showMessage("File not found : \n" + path);
         return;

@@ -67,7 +67,7 @@ bool readCatalogue(App& app, const std::string& path, Catalogue& entries, OpenRe
 bool addRowsOfCatalogue(App& app) {
     try {
         for (const SampleRecord& entry : app.catalogue)
-            addRow(app, entry, KilobyteRounding::Truncated);
+            addRowOfEntry(app, entry, KilobyteRounding::Truncated);
         app.rows().settle();
         return true;
     } catch (const std::exception&) {
@@ -170,11 +170,13 @@ void newDatabase(App& app) {
     app.status.startProgress(entries == 0 ? 1 : entries);
     if (entries == 0)
         app.status.advanceProgress();
+    // The rows go first, as they show the entries; any beyond them keep copies.
+    app.rows().removeFirst(entries);
+    app.rows().detachAll();
     while (app.catalogue.count() > 0) {
         app.catalogue.removeHead();
         app.status.advanceProgress();
     }
-    app.rows().removeFirst(entries);
     app.showEntryCount();
     app.status.setMessage("");
     app.currentCataloguePath.clear();

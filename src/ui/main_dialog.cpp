@@ -122,6 +122,7 @@ void MainDialog::buildControls(QWidget* client) {
     sampleList->setGeometry(du.rect(4, 4, 332, 142));
     sampleList->setModel(&model_);
     model_.setSelectionModel(sampleList->selectionModel());
+    model_.setView(sampleList);
     sampleList->setSelectionBehavior(QAbstractItemView::SelectRows);
     sampleList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sampleList->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -2,13 +2,16 @@
 
 #include "ui/text_bytes.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace kalvendo {
 
 namespace {
 constexpr int barScale = 1000;
-}
+constexpr qint64 paintInterval = 40; // ms
+} // namespace
 
 void QtStatus::setMessage(std::string_view text) {
     message_->setText(fromBytes(text));
@@ -29,6 +32,12 @@ void QtStatus::startProgress(std::int64_t total) {
     total_ = total;
     position_ = 0;
     progress_->setRange(0, barScale);
+    // The bar would paint itself at once whenever its value moves far enough; while
+    // the command steps it, it is painted here only, and freely again once the
+    // window's events run.
+    progress_->setUpdatesEnabled(false);
+    QTimer::singleShot(0, progress_, [bar = progress_] { bar->setUpdatesEnabled(true); });
+    sincePaint_.start();
     show(false);
 }
 
@@ -45,8 +54,12 @@ void QtStatus::show(bool repaintNow) {
         return;
     drawnPermille_ = permille;
     progress_->setValue(permille);
-    if (repaintNow)
+    if (repaintNow && sincePaint_.hasExpired(paintInterval)) {
+        progress_->setUpdatesEnabled(true);
         progress_->repaint();
+        progress_->setUpdatesEnabled(false);
+        sincePaint_.start();
+    }
 }
 
 } // namespace kalvendo

@@ -2,14 +2,15 @@
 
 #include "app/interfaces.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 
 namespace kalvendo {
 
-// The status fields of the main window. The progress bar counts every step but
-// is redrawn only when the drawn bar would change, so that stepping once per
-// entry costs next to nothing.
+// The status fields of the main window. The progress bar counts every step, but
+// while a long command steps it the bar is painted at most every 40 ms: painting
+// it at every thousandth cost more than loading a small catalogue.
 class QtStatus : public StatusFields {
   public:
     QtStatus(QLineEdit* message, QLineEdit* counter, QProgressBar* progress)
@@ -28,6 +29,7 @@ class QtStatus : public StatusFields {
     QProgressBar* progress_;
     std::int64_t total_ = 100, position_ = 100;
     int drawnPermille_ = -1;
+    QElapsedTimer sincePaint_;
 };
 
 } // namespace kalvendo

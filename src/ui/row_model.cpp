@@ -2,9 +2,23 @@
 
 #include "ui/text_bytes.h"
 
+#include <QScrollBar>
+
 #include <algorithm>
 
 namespace kalvendo {
+
+namespace {
+
+// At most limit bytes of text, cut before a UTF-8 sequence rather than inside it.
+std::string_view boundedPrefix(std::string_view text, std::size_t limit) {
+    std::size_t end = limit;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80; ++back)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
 
 RowModel::RowModel(QObject* parent) : QAbstractTableModel(parent), rows_(this) {}
 
@@ -30,9 +44,15 @@ int RowModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RowModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.settledCount())
+    // A row on its way out may show an entry that is already gone.
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.settledCount() ||
+        rows_.removalPending(index.row()))
         return {};
-    return fromBytes(cellText(rows_.settledAt(index.row()), index.column()));
+    std::string buffer;
+    const std::string_view text = cellView(rows_.settledAt(index.row()), index.column(), buffer);
+    if (text.size() <= cellTextLimit)
+        return fromBytes(text);
+    return fromBytes(boundedPrefix(text, cellTextLimit)) + QChar(0x2026);
 }
 
 QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -44,6 +64,43 @@ QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role
 
 Qt::ItemFlags RowModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+std::vector<int> RowModel::beginMove() {
+    // The rows are followed one column each: rows move, columns stay.
+    const int topRow = view_ ? view_->indexAt(QPoint(0, 0)).row() : -1;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    moving_ = persistentIndexList();
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(moving_.size()) + 1);
+    for (const QModelIndex& index : moving_)
+        rows.push_back(index.row());
+    rows.push_back(topRow);
+    return rows;
+}
+
+void RowModel::endMove(const std::vector<int>& newRows) {
+    QModelIndexList to;
+    to.reserve(moving_.size());
+    for (qsizetype i = 0; i < moving_.size(); ++i) {
+        const int row = newRows[static_cast<std::size_t>(i)];
+        to.append(row < 0 ? QModelIndex() : index(row, moving_[i].column()));
+    }
+    changePersistentIndexList(moving_, to);
+    moving_.clear();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    keepAtTop(view_ ? view_->indexAt(QPoint(0, 0)).row() : -1, newRows.back());
+}
+
+void RowModel::keepAtTop(int oldRow, int newRow) {
+    if (!view_ || newRow < 0 || newRow == oldRow)
+        return;
+    // The view lays itself out later; the scroll range must know the new rows now.
+    QMetaObject::invokeMethod(view_, "updateGeometries");
+    QScrollBar* sideways = view_->horizontalScrollBar();
+    const int across = sideways->value();
+    view_->scrollTo(index(newRow, 0), QAbstractItemView::PositionAtTop);
+    sideways->setValue(across);
 }
 
 void RowModel::cellChanged(int row, int column) {

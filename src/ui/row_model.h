@@ -3,6 +3,7 @@
 #include "app/interfaces.h"
 #include "core/sorted_rows.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -10,15 +11,23 @@
 namespace kalvendo {
 
 // The list's rows for the table view: the rows live in a SortedRows, in list
-// order, and texts are made only when the view asks for them.
+// order, and texts are made only when the view asks for them. Many rows added or
+// removed at once are one change of layout, so the user's selection, current row
+// and the rows in view stay as they were.
 class RowModel : public QAbstractTableModel, public RowList, private RowObserver {
     Q_OBJECT
   public:
+    // A cell hands the view at most this many bytes of its text, then an ellipsis:
+    // painting a text of megabytes would freeze the window.
+    static constexpr std::size_t cellTextLimit = 4096;
+
     explicit RowModel(QObject* parent = nullptr);
 
     SortedRows& rows() override { return rows_; }
     std::vector<int> selectedRows() override;
     void setSelectionModel(QItemSelectionModel* selection) { selection_ = selection; }
+    // The view whose top row stays at the top when many rows come or go at once.
+    void setView(QAbstractItemView* view) { view_ = view; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,14 +38,19 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
   private:
     void beginReset() override { beginResetModel(); }
     void endReset() override { endResetModel(); }
-    void beginInsert(int row) override { beginInsertRows({}, row, row); }
+    void beginInsert(int first, int last) override { beginInsertRows({}, first, last); }
     void endInsert() override { endInsertRows(); }
     void beginRemove(int first, int last) override { beginRemoveRows({}, first, last); }
     void endRemove() override { endRemoveRows(); }
+    std::vector<int> beginMove() override;
+    void endMove(const std::vector<int>& newRows) override;
     void cellChanged(int row, int column) override;
+    void keepAtTop(int oldRow, int newRow);
 
     SortedRows rows_;
     QPointer<QItemSelectionModel> selection_;
+    QPointer<QAbstractItemView> view_;
+    QModelIndexList moving_;
 };
 
 } // namespace kalvendo

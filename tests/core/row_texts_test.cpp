@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace kalvendo {
 namespace {
@@ -82,22 +83,85 @@ TEST(RowTexts, CellsOfARecordInColumnOrder) {
     EXPECT_EQ(cellText(makeRow(r, settings, KilobyteRounding::PlusOne), SizeColumn), "1764044");
 }
 
-TEST(RowOrder, CaseIgnoredAndDigitRunsByValue) {
-    const std::vector<std::string> sorted = {
-        "",         "0",        "00x",       "1.wav",      "2.wav",        "10.wav",      "a.wav",
-        "B.wav",    "kick.wav", "kick2.wav", "kick10.wav", "kick010a.wav", "kick100.wav", "Snare 9",
-        "snare 10", "~tilde"};
-    for (std::size_t i = 0; i < sorted.size(); ++i)
-        for (std::size_t j = 0; j < sorted.size(); ++j) {
-            const int c = compareRowNames(sorted[i], sorted[j]);
-            EXPECT_EQ(c < 0, i < j) << sorted[i] << " vs " << sorted[j];
-        }
-    EXPECT_EQ(compareRowNames("A.WAV", "a.wav"), 0);
-    EXPECT_EQ(compareRowNames("kick02", "kick2"), 0);
+// Each group holds names that compare equal; the groups are in list order.
+TEST(RowOrder, MarksCaseAndDigitRunsOnATableOfNames) {
+    const std::vector<std::vector<std::string>> groups = {
+        {""},
+        {"0", "00"},
+        {"00x"},
+        {"1.wav", "01.wav"},
+        {"2.wav"},
+        {"10.wav"},
+        {"a.wav", "A.WAV", "\xc3\xa1.wav", "\xc3\x85.wav", "A\xcc\x8a.wav"},
+        {"ae.wav", "\xc3\xa6.wav", "\xc3\x86.WAV"},
+        {"arger.wav", "\xc3\x84rger.wav", "\xc3\xa4rger.wav", "A\xcc\x88rger.wav", "\xc4rger.wav"},
+        {"\xe4\xb8", "a\xc2\xb8"},
+        {"b.wav"},
+        {"kick.wav"},
+        {"kick2.wav", "kick02.wav", "KICK2.WAV"},
+        {"kick10.wav"},
+        {"kick010a.wav"},
+        {"kick100.wav"},
+        {"\xc3\xb6l", "Ol", "O\xcc\x88l"},
+        {"snare 9"},
+        {"Snare 10"},
+        {"Stra\xc3\x9f"
+         "e.wav",
+         "strasse.wav", "STRASSE.WAV"},
+        {"\xc3\x9c"
+         "bel.wav",
+         "ubel.wav",
+         "\xdc"
+         "bel.wav"},
+        {"y.wav", "\xc3\xbf.wav", "\xff.wav"},
+        {"zebra.wav"},
+        {"~tilde"},
+        {"\xce\xa9mega", "\xcf\x89mega",
+         "\xcf\x8e"
+         "mega"},
+        {"\xd0\x81lka", "\xd0\xb5lka"},
+        {"\x80", "\xe2\x82\xac"},
+        {"\xe4\xb8\x80"},
+    };
+    for (std::size_t gi = 0; gi < groups.size(); ++gi)
+        for (std::size_t gj = 0; gj < groups.size(); ++gj)
+            for (const std::string& a : groups[gi])
+                for (const std::string& b : groups[gj]) {
+                    const int c = compareRowNames(a, b);
+                    const int expected = gi < gj ? -1 : (gi > gj ? 1 : 0);
+                    EXPECT_EQ((c > 0) - (c < 0), expected) << a << " vs " << b;
+                }
 }
 
-// The short key must never contradict the full comparison.
-TEST(RowOrder, KeyPrefixAgreesWithTheFullComparison) {
+// Whatever the bytes, the order is strict and weak: never a < b and b < a, and
+// equality and order carry over, as every sort needs.
+TEST(RowOrder, AnyBytesGiveAStrictWeakOrder) {
+    std::mt19937 random(11);
+    const std::string alphabet = "aA0 9\xc3\xa4\xc3\x84\xcc\x88\xc3\xe4\x80\xbf\xff\xf0\x9f\xe2";
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) {
+        std::string name;
+        for (std::size_t n = random() % 6; n > 0; --n)
+            name += alphabet[random() % alphabet.size()];
+        names.push_back(name);
+    }
+    auto sign = [](int c) { return (c > 0) - (c < 0); };
+    for (const std::string& a : names)
+        for (const std::string& b : names) {
+            const int ab = sign(compareRowNames(a, b));
+            ASSERT_EQ(ab, -sign(compareRowNames(b, a))) << a << " vs " << b;
+            for (const std::string& c : names) {
+                const int bc = sign(compareRowNames(b, c));
+                if (ab == bc) {
+                    ASSERT_EQ(sign(compareRowNames(a, c)), ab) << a << ", " << b << ", " << c;
+                }
+            }
+        }
+}
+
+// Key words compared one offset after the other, as the sort does, must give
+// exactly the full comparison.
+TEST(RowOrder, KeyWordsAgreeWithTheFullComparison) {
     std::vector<std::string> names = {"a",
                                       "A",
                                       "a1",
@@ -107,23 +171,38 @@ TEST(RowOrder, KeyPrefixAgreesWithTheFullComparison) {
                                       "a9",
                                       "aa",
                                       "a-",
+                                      std::string("a\0", 2),
+                                      std::string("a\0\0", 3),
                                       "kick_000000000000000000012",
                                       "kick_12",
                                       "kick_13",
-                                      "longname_samplesXYZ1",
-                                      "longname_samplesXYZ2",
+                                      "Acoustic Drum Kit Snare Hit 0123456.wav",
+                                      "Acoustic Drum Kit Snare Hit 0123457.wav",
+                                      "acoustic drum kit snare hit 123456.WAV",
+                                      "Stra\xc3\x9f"
+                                      "e",
+                                      "strasse",
+                                      "strass",
                                       std::string(300, '9'),
                                       std::string(301, '9'),
+                                      std::string(254, '7'),
+                                      std::string(255, '7'),
                                       "\xe4z",
+                                      "\xc3\xa4z",
                                       "z"};
+    auto keyOrder = [](const std::string& a, const std::string& b) {
+        for (std::size_t offset = 0;; offset += 7) {
+            const RowKey ka = makeRowKey(a, offset), kb = makeRowKey(b, offset);
+            if (ka.word != kb.word)
+                return ka.word < kb.word ? -1 : 1;
+            if (!ka.goesOn())
+                return 0;
+        }
+    };
     for (const std::string& a : names)
         for (const std::string& b : names) {
-            Row ra, rb;
-            ra.name = a;
-            rb.name = b;
-            ra.key = makeRowKey(a);
-            rb.key = makeRowKey(b);
-            EXPECT_EQ(rowLess(ra, rb), compareRowNames(a, b) < 0) << a << " vs " << b;
+            const int c = compareRowNames(a, b);
+            EXPECT_EQ(keyOrder(a, b), (c > 0) - (c < 0)) << a << " vs " << b;
         }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace kalvendo {
@@ -21,16 +22,41 @@ std::vector<std::string> cells(SortedRows& rows, int column) {
     return out;
 }
 
+// Follows the rows it is told to, as a view follows its selection, and checks that
+// every row it follows holds the same row afterwards.
 class CountingObserver : public RowObserver {
   public:
     void beginReset() override { ++resets; }
     void endReset() override {}
-    void beginInsert(int) override { ++inserts; }
+    void beginInsert(int first, int last) override {
+        ++inserts;
+        inserted += last - first + 1;
+    }
     void endInsert() override {}
     void beginRemove(int first, int last) override { removes += last - first + 1; }
     void endRemove() override {}
+    std::vector<int> beginMove() override {
+        ++moves;
+        followedMedia.clear();
+        for (int row : followed)
+            followedMedia.push_back(cellText(rows->settledAt(row), MediumColumn));
+        return followed;
+    }
+    void endMove(const std::vector<int>& newRows) override {
+        EXPECT_EQ(newRows.size(), followed.size());
+        for (std::size_t i = 0; i < followed.size(); ++i) {
+            followed[i] = newRows[i];
+            if (newRows[i] >= 0) {
+                EXPECT_EQ(cellText(rows->settledAt(newRows[i]), MediumColumn), followedMedia[i]);
+            }
+        }
+    }
     void cellChanged(int, int) override { ++cellChanges; }
-    int resets = 0, inserts = 0, removes = 0, cellChanges = 0;
+
+    SortedRows* rows = nullptr;
+    std::vector<int> followed;
+    std::vector<std::string> followedMedia;
+    int resets = 0, inserts = 0, inserted = 0, removes = 0, moves = 0, cellChanges = 0;
 };
 
 TEST(SortedRows, NewRowGoesBeforeRowsOfEqualName) {
@@ -41,22 +67,30 @@ TEST(SortedRows, NewRowGoesBeforeRowsOfEqualName) {
         rows.add(rowNamed("c.wav"));
         rows.count();
         rows.add(rowNamed("a.wav"));
+        rows.add(rowNamed("\xc3\x9f.wav", "sharp s"));
         rows.add(rowNamed("B.WAV", "new1"));
         rows.add(rowNamed("b.wav", "new2"));
         EXPECT_EQ(cells(rows, NameColumn),
-                  (std::vector<std::string>{"a.wav", "b.wav", "B.WAV", "b.wav", "c.wav"}));
+                  (std::vector<std::string>{"a.wav", "b.wav", "B.WAV", "b.wav", "c.wav",
+                                            "\xc3\x9f.wav"}));
         EXPECT_EQ(cells(rows, MediumColumn),
-                  (std::vector<std::string>{"HDD", "new2", "new1", "old", "HDD"}));
+                  (std::vector<std::string>{"HDD", "new2", "new1", "old", "HDD", "sharp s"}));
     }
 }
 
-// A batch applied at once must give exactly the order of one-by-one insertion.
+// A batch applied at once must give exactly the order of one-by-one insertion,
+// also for names whose keys agree far beyond one key word, or beyond where the
+// sort compares names whole.
 TEST(SortedRows, BatchesGiveTheSameOrderAsSingleInsertions) {
+    const std::vector<std::string> stems = {"n", "Acoustic Drum Kit Snare Hit ",
+                                            "acoustic drum kit snare hit 0", std::string(300, 'x'),
+                                            "\xc3\x84rger "};
     std::mt19937 random(7);
     SortedRows batched, single;
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 300; ++i) {
-            const std::string name = "n" + std::to_string(random() % 40);
+            const std::string name =
+                stems[random() % stems.size()] + std::to_string(random() % 40) + ".wav";
             const std::string tag = std::to_string(round) + ":" + std::to_string(i);
             batched.add(rowNamed(name, tag));
             single.add(rowNamed(name, tag));
@@ -73,10 +107,12 @@ TEST(SortedRows, RemovalsFromTheBottomUpKeepLowerPositions) {
         rows.add(rowNamed(name));
     rows.count();
     rows.remove(4);
-    EXPECT_EQ(rows.at(3).name, std::string_view("d"));
+    EXPECT_TRUE(rows.removalPending(4));
+    EXPECT_EQ(rows.at(3).name(), std::string_view("d"));
     rows.remove(1);
-    EXPECT_EQ(rows.at(0).name, std::string_view("a"));
+    EXPECT_EQ(rows.at(0).name(), std::string_view("a"));
     EXPECT_EQ(cells(rows, NameColumn), (std::vector<std::string>{"a", "c", "d", "f"}));
+    EXPECT_FALSE(rows.removalPending(1));
     EXPECT_EQ(observer.removes, 2);
     rows.setDescription(1, "new text");
     EXPECT_EQ(cellText(rows.at(1), DescriptionColumn), "new text");
@@ -85,19 +121,82 @@ TEST(SortedRows, RemovalsFromTheBottomUpKeepLowerPositions) {
     EXPECT_EQ(rows.count(), 0);
 }
 
-TEST(SortedRows, ManyChangesAreOneResetOfTheView) {
+// Many rows into an empty list are one insertion; many into a full list, or many
+// removals, are one move in which every followed row is told where it went.
+TEST(SortedRows, ManyChangesAreOneChangeThatFollowedRowsSurvive) {
     CountingObserver observer;
     SortedRows rows(&observer);
+    observer.rows = &rows;
     for (int i = 0; i < 1000; ++i)
-        rows.add(rowNamed("r" + std::to_string(i)));
+        rows.add(rowNamed("r" + std::to_string(i * 2), "old " + std::to_string(i)));
     EXPECT_EQ(rows.count(), 1000);
-    EXPECT_EQ(observer.resets, 1);
-    EXPECT_EQ(observer.inserts, 0);
-    for (int i = 999; i >= 0; i -= 2)
+    EXPECT_EQ(observer.inserts, 1);
+    EXPECT_EQ(observer.inserted, 1000);
+    EXPECT_EQ(observer.moves, 0);
+
+    observer.followed = {0, 999, 500, 500, 1, 998};
+    for (int i = 0; i < 300; ++i)
+        rows.add(rowNamed("r" + std::to_string(i * 7 + 1), "new"));
+    rows.add(rowNamed("r0", "new r0"));
+    EXPECT_EQ(rows.count(), 1301);
+    EXPECT_EQ(observer.moves, 1);
+    EXPECT_EQ(cellText(rows.at(0), MediumColumn), "new r0");
+    EXPECT_EQ(observer.followed[0], 1);
+    EXPECT_EQ(observer.followed[2], observer.followed[3]);
+
+    const std::vector<int> before = observer.followed;
+    for (int i = 1300; i >= 0; i -= 2)
         rows.remove(i);
-    EXPECT_EQ(rows.count(), 500);
-    EXPECT_EQ(observer.resets, 2);
-    EXPECT_EQ(rows.at(1).name, std::string_view("r2"));
+    EXPECT_EQ(rows.count(), 650);
+    EXPECT_EQ(observer.moves, 2);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(observer.followed[i], before[i] % 2 == 0 ? -1 : before[i] / 2) << i;
+    EXPECT_EQ(observer.resets, 0);
+}
+
+TEST(SortedRows, ARowOfAnEntryShowsItAndACopyOutlivesItsRecord) {
+    test::Fixture f;
+    SampleRecord r = test::record("a long name of a sample.wav", "/a folder of samples");
+    r.sizeBytes = 5000;
+    r.description = "kept";
+    const SampleRecord& entry = f.app.catalogue.addTail(r);
+    addRow(f.app, r, KilobyteRounding::PlusOne);
+    {
+        const SampleRecord gone = test::record("gone.wav", "/elsewhere");
+        addRow(f.app, gone, KilobyteRounding::Truncated);
+    }
+    ASSERT_EQ(f.app.rows().count(), 2);
+    const Row& shown = f.app.rows().at(0);
+    EXPECT_TRUE(shown.shows(entry));
+    EXPECT_TRUE(shown.name().sameStorage(entry.fileName));
+    EXPECT_EQ(cellText(shown, SizeColumn), "5k");
+    EXPECT_EQ(cellText(shown, DescriptionColumn), "kept");
+    const Row copied = f.app.rows().at(1);
+    EXPECT_TRUE(copied.ownsCopy());
+    EXPECT_EQ(cellText(copied, NameColumn), "gone.wav");
+    EXPECT_EQ(cellText(copied, PathColumn), "/elsewhere");
+}
+
+// Entries of equal texts: removing one row takes the first entry, which may be
+// the other row's; that row keeps showing what it showed.
+TEST(SortedRows, ARowWhoseEntryIsRemovedWithAnotherRowKeepsItsTexts) {
+    test::Fixture f;
+    for (std::int32_t size : {1024, 4096}) {
+        SampleRecord r = test::record("twin.wav", "/same folder of samples");
+        r.sizeBytes = size;
+        f.app.catalogue.addTail(r);
+        addRow(f.app, r, KilobyteRounding::Truncated);
+    }
+    ASSERT_EQ(f.app.rows().count(), 2);
+    // The later row goes first; its entry is the second one.
+    EXPECT_EQ(cellText(f.app.rows().at(0), SizeColumn), "4k");
+    const Catalogue::Position first = f.app.catalogue.getHeadPosition();
+    removeRowAndEntry(f.app, 0, first);
+    f.app.catalogue.addTail(test::record("reuses the freed node.wav"));
+    ASSERT_EQ(f.app.rows().count(), 1);
+    EXPECT_EQ(cellText(f.app.rows().at(0), NameColumn), "twin.wav");
+    EXPECT_EQ(cellText(f.app.rows().at(0), SizeColumn), "1k");
+    EXPECT_EQ(f.app.catalogue.count(), 2);
 }
 
 } // namespace

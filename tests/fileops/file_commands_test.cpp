@@ -40,8 +40,8 @@ struct FilesFixture : Fixture {
     void selectNamed(const std::string& name, const std::string& folder = "") {
         for (int i = 0; i < app.rows().count(); ++i) {
             const Row& row = app.rows().at(i);
-            if (row.name == std::string_view(name) &&
-                (folder.empty() || row.path == std::string_view(folder)))
+            if (row.name() == std::string_view(name) &&
+                (folder.empty() || row.path() == std::string_view(folder)))
                 rowList.select(i);
         }
     }
@@ -333,7 +333,7 @@ TEST(DeleteFiles, DeletesFilesEntriesAndRowsOrReports) {
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("two/same.wav")));
     EXPECT_TRUE(std::filesystem::exists(f.dir.file("one/same.wav")));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"keep.wav", "missing.wav", "same.wav"}));
-    EXPECT_EQ(f.app.rows().at(2).path, std::string_view(f.dir.file("one")));
+    EXPECT_EQ(f.app.rows().at(2).path(), std::string_view(f.dir.file("one")));
     EXPECT_EQ(f.status.entryCounter, "3");
 }
 
@@ -374,14 +374,14 @@ TEST(DeleteFiles, TheRowsEntryIsFoundByItsMediumToo) {
     f.addFile("same.wav", "x", "HDD");
     f.addEntry("same.wav", f.dir.path(), "Vol 2");
     for (int i = 0; i < f.app.rows().count(); ++i)
-        if (f.app.rows().at(i).medium == std::string_view("Vol 2"))
+        if (f.app.rows().at(i).medium() == std::string_view("Vol 2"))
             f.rowList.select(i);
     deleteFiles(f.app);
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("same.wav")));
     ASSERT_EQ(f.app.catalogue.count(), 1);
     EXPECT_EQ(f.app.catalogue.begin()->medium, std::string_view("HDD"));
     ASSERT_EQ(f.app.rows().count(), 1);
-    EXPECT_EQ(f.app.rows().at(0).medium, std::string_view("HDD"));
+    EXPECT_EQ(f.app.rows().at(0).medium(), std::string_view("HDD"));
 }
 
 TEST(DeleteReferences, RemovesTheSelectedRowsAndTheirEntriesOnly) {
@@ -394,7 +394,7 @@ TEST(DeleteReferences, RemovesTheSelectedRowsAndTheirEntriesOnly) {
     for (int row : {2, 5, 7})
         f.rowList.select(row);
     for (int i = 0; i < f.app.rows().count(); ++i)
-        if (f.app.rows().at(i).medium == std::string_view("CD Two"))
+        if (f.app.rows().at(i).medium() == std::string_view("CD Two"))
             f.rowList.select(i);
     deleteReferences(f.app);
     EXPECT_EQ(f.app.catalogue.count(), 8);

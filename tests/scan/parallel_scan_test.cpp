@@ -255,7 +255,7 @@ TEST(ParallelScan, TheEntriesOfOneFolderShareItsTextAndThoseOfOneDayTheirDate) {
             EXPECT_TRUE(entry.folderPath.sameStorage(first.folderPath)) << entry.fileName.str();
             EXPECT_TRUE(entry.dateText.sameStorage(first.dateText)) << entry.fileName.str();
         }
-        EXPECT_TRUE(f.app.rows().at(0).path.sameStorage(first.folderPath));
+        EXPECT_TRUE(f.app.rows().at(0).path().sameStorage(first.folderPath));
     }
 }
 

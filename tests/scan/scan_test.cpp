@@ -33,7 +33,7 @@ struct ScanFixture : Fixture {
     }
     std::string cell(const std::string& name, int column) {
         for (int i = 0; i < app.rows().count(); ++i)
-            if (app.rows().at(i).name == std::string_view(name))
+            if (app.rows().at(i).name() == std::string_view(name))
                 return cellText(app.rows().at(i), column);
         return "<none>";
     }

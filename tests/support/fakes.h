@@ -125,7 +125,7 @@ struct Fixture {
     std::vector<std::string> names() {
         std::vector<std::string> out;
         for (int i = 0; i < app.rows().count(); ++i)
-            out.push_back(app.rows().at(i).name.str());
+            out.push_back(app.rows().at(i).name().str());
         return out;
     }
     std::vector<std::string> catalogueNames() {
