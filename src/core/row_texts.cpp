@@ -1,5 +1,6 @@
 #include "core/row_texts.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace kalvendo {
@@ -200,7 +201,36 @@ class SortKey {
         : at_(reinterpret_cast<const unsigned char*>(name.data())), end_(at_ + name.size()) {}
 
     // The next byte, or -1 after the last.
-    int next() {
+    [[gnu::always_inline]] int next() {
+        if (queued_ == queueEnd_ && digitsLeft_ == 0 && at_ < end_ && *at_ < 0x80 &&
+            !isDigit(*at_)) {
+            const unsigned char c = *at_++;
+            return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+        }
+        return nextOfRunOrCharacter();
+    }
+
+    // Passes over n bytes.
+    void skip(std::size_t n) {
+        while (n > 0) {
+            // Letters and signs of ASCII are one key byte each.
+            if (queued_ == queueEnd_ && digitsLeft_ == 0) {
+                const unsigned char* stop = at_ + std::min<std::size_t>(n, end_ - at_);
+                const unsigned char* from = at_;
+                while (at_ < stop && *at_ < 0x80 && !isDigit(*at_))
+                    ++at_;
+                n -= static_cast<std::size_t>(at_ - from);
+                if (n == 0)
+                    return;
+            }
+            if (next() < 0)
+                return;
+            --n;
+        }
+    }
+
+  private:
+    int nextOfRunOrCharacter() {
         if (queued_ < queueEnd_)
             return queue_[queued_++];
         if (digitsLeft_ > 0) {
@@ -223,13 +253,6 @@ class SortKey {
         return -1;
     }
 
-    // Passes over n bytes.
-    void skip(std::size_t n) {
-        while (n > 0 && next() >= 0)
-            --n;
-    }
-
-  private:
     void queue(unsigned char byte) { queue_[queueEnd_++] = byte; }
 
     void startDigitRun() {
@@ -323,20 +346,37 @@ int compareRowNames(std::string_view a, std::string_view b) {
     }
 }
 
+std::size_t sharedKeyLength(std::string_view a, std::string_view b, std::size_t offset,
+                            std::size_t limit) {
+    SortKey ka(a), kb(b);
+    ka.skip(offset);
+    kb.skip(offset);
+    std::size_t shared = 0;
+    while (shared < limit) {
+        const int x = ka.next();
+        if (x < 0 || x != kb.next())
+            break;
+        ++shared;
+    }
+    return shared;
+}
+
 RowKey makeRowKey(std::string_view name, std::size_t offset) {
     SortKey key(name);
     key.skip(offset);
-    std::uint64_t word = 0;
+    RowKey result;
     std::uint64_t count = 0;
-    for (; count < 7; ++count) {
+    for (; count < RowKey::bytes; ++count) {
         const int byte = key.next();
         if (byte < 0)
             break;
-        word |= static_cast<std::uint64_t>(byte) << (56 - 8 * count);
+        std::uint64_t& word = count < 8 ? result.high : result.low;
+        word |= static_cast<std::uint64_t>(byte) << (56 - 8 * (count % 8));
     }
-    if (count == 7 && key.next() >= 0)
-        count = 8;
-    return RowKey{word | count};
+    if (count == RowKey::bytes && key.next() >= 0)
+        ++count;
+    result.low |= count;
+    return result;
 }
 
 bool rowLess(const Row& a, const Row& b) {

@@ -46,16 +46,26 @@ std::string_view channelsText(std::int32_t channels);
 // bytes.
 int compareRowNames(std::string_view a, std::string_view b);
 
-// Seven bytes of a name's sort key from key byte offset on, in the high bytes of
-// one word, and in the low byte how many there are (8 when the key goes on past
-// them). Two names compare as their words at the same offset do wherever these
-// differ; where they agree and go on, the words at offset + 7 decide. A sort can
-// so compare words and read a name again only where a whole word agrees.
+// Fifteen bytes of a name's sort key from key byte offset on, in high and in all
+// but the last byte of low, and in that byte how many there are (16 when the key
+// goes on past them). Two names compare as their keys at the same offset do,
+// high first, wherever these differ; where they agree and go on, the keys at
+// offset + 15 decide. A sort can so compare keys and read a name again only where
+// a whole key agrees.
 struct RowKey {
-    std::uint64_t word = 0;
-    bool goesOn() const { return (word & 0xff) == 8; }
+    static constexpr std::size_t bytes = 15;
+    std::uint64_t high = 0, low = 0;
+    bool goesOn() const { return (low & 0xff) == bytes + 1; }
+    friend bool operator==(const RowKey&, const RowKey&) = default;
+    friend bool operator<(const RowKey& a, const RowKey& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    }
 };
 RowKey makeRowKey(std::string_view name, std::size_t offset = 0);
+// How many key bytes from offset on the keys of a and b have in common, counted up
+// to limit.
+std::size_t sharedKeyLength(std::string_view a, std::string_view b, std::size_t offset,
+                            std::size_t limit = std::size_t(-1));
 
 // One row of the list. It shows the texts and numbers of its entry, with two
 // exceptions that are its own: the size text, fixed when the row is built, and

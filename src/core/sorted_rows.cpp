@@ -1,6 +1,7 @@
 #include "core/sorted_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -10,48 +11,78 @@ namespace kalvendo {
 
 namespace {
 
-// A pending row in the sort: one word of its name's key and its place among the
-// pending rows. Twelve bytes, so that a million of them cost 12 MB for a moment.
+// A pending row in the sort: a key of its name and its place among the pending
+// rows. Twenty bytes, so that a million of them cost 20 MB for a moment.
 struct KeyedRow {
-    std::uint32_t high = 0, low = 0, index = 0;
+    std::array<std::uint32_t, 4> key{};
+    std::uint32_t index = 0;
+
+    std::uint64_t high() const { return std::uint64_t{key[0]} << 32 | key[1]; }
+    std::uint64_t low() const { return std::uint64_t{key[2]} << 32 | key[3]; }
+    void set(RowKey rowKey) {
+        key = {
+            static_cast<std::uint32_t>(rowKey.high >> 32), static_cast<std::uint32_t>(rowKey.high),
+            static_cast<std::uint32_t>(rowKey.low >> 32), static_cast<std::uint32_t>(rowKey.low)};
+    }
+    bool goesOn() const { return (key[3] & 0xff) == RowKey::bytes + 1; }
 };
 
-bool wordLess(const KeyedRow& a, const KeyedRow& b) {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
-}
+// Equal keys keep the order of addition, so that reading their names again walks
+// memory as it was filled.
+struct KeyThenIndexLess {
+    bool operator()(const KeyedRow& a, const KeyedRow& b) const {
+        if (a.high() != b.high())
+            return a.high() < b.high();
+        return a.low() != b.low() ? a.low() < b.low() : a.index < b.index;
+    }
+};
 
-void setWord(KeyedRow& keyed, RowKey key) {
-    keyed.high = static_cast<std::uint32_t>(key.word >> 32);
-    keyed.low = static_cast<std::uint32_t>(key.word);
-}
-
-bool goesOn(const KeyedRow& keyed) {
-    return (keyed.low & 0xff) == 8;
+bool sameKey(const KeyedRow& a, const KeyedRow& b) {
+    return a.key == b.key;
 }
 
 // Past this many key bytes, rows whose keys still agree are compared whole.
 constexpr std::size_t deepestKeyOffset = 256;
 
-// Sorts by the key words at offset. Rows whose words agree and go on are sorted by
-// their next words, each name read once per word instead of once per comparison;
-// rows whose keys end alike have equal names and go in reverse order of addition,
-// as rows added one at a time would.
-void sortByKey(KeyedRow* first, KeyedRow* last, std::size_t offset, const std::deque<Row>& rows) {
-    std::sort(first, last, wordLess);
+const SharedText& nameOf(const std::deque<Row>& rows, const KeyedRow& keyed) {
+    return rows[keyed.index].name();
+}
+
+// Sorts by the keys at offset. Rows whose keys agree and go on are sorted by their
+// next keys, each name read once per key instead of once per comparison; rows
+// whose keys end alike have equal names and go in reverse order of addition, as
+// rows added one at a time would. When all keys agree, the sort goes on after
+// the key bytes that all rows share (shared from offset on, when known; else
+// counted here), so that names of one long prefix are read once for all of it.
+void sortByKey(KeyedRow* first, KeyedRow* last, std::size_t offset, std::size_t shared,
+               const std::deque<Row>& rows) {
+    const bool allAlike = std::adjacent_find(first, last, [](const KeyedRow& a, const KeyedRow& b) {
+                              return !sameKey(a, b);
+                          }) == last;
+    if (!allAlike)
+        std::sort(first, last, KeyThenIndexLess{});
     while (first != last) {
         KeyedRow* run = first + 1;
-        while (run != last && !wordLess(*first, *run))
+        while (run != last && sameKey(*first, *run))
             ++run;
-        if (run - first > 1 && !goesOn(*first)) {
-            std::sort(first, run,
-                      [](const KeyedRow& a, const KeyedRow& b) { return a.index > b.index; });
-        } else if (run - first > 1 && offset + 7 < deepestKeyOffset) {
+        if (run - first == 1) {
+        } else if (!first->goesOn()) {
+            std::reverse(first, run);
+        } else if (offset + RowKey::bytes < deepestKeyOffset) {
+            if (allAlike && shared < RowKey::bytes) {
+                shared = deepestKeyOffset;
+                for (const KeyedRow* keyed = first + 1; keyed != run && shared > 0; ++keyed)
+                    shared = std::min(shared, sharedKeyLength(nameOf(rows, *first),
+                                                              nameOf(rows, *keyed), offset));
+            }
+            const std::size_t next =
+                offset + (allAlike ? std::max(shared, RowKey::bytes) : RowKey::bytes);
             for (KeyedRow* keyed = first; keyed != run; ++keyed)
-                setWord(*keyed, makeRowKey(rows[keyed->index].name(), offset + 7));
-            sortByKey(first, run, offset + 7, rows);
-        } else if (run - first > 1) {
+                keyed->set(makeRowKey(nameOf(rows, *keyed), next));
+            sortByKey(first, run, next, 0, rows);
+        } else {
             std::sort(first, run, [&rows](const KeyedRow& a, const KeyedRow& b) {
-                const int c = compareRowNames(rows[a.index].name(), rows[b.index].name());
+                const int c = compareRowNames(nameOf(rows, a), nameOf(rows, b));
                 return c != 0 ? c < 0 : a.index > b.index;
             });
         }
@@ -267,12 +298,29 @@ void SortedRows::applyAdds() {
 
 void SortedRows::sortPendingAdds() {
     // Added one at a time, a later row goes before an earlier one of equal name.
-    std::vector<KeyedRow> keys(pendingAdds_.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    // Names that all begin alike, as a sample library's often do, are keyed after
+    // what they share: a sample of them tells how much that is, and every name is
+    // checked against it while its key is made.
+    const std::size_t count = pendingAdds_.size();
+    const SharedText& firstName = pendingAdds_.front().name();
+    std::size_t offset = deepestKeyOffset;
+    for (std::size_t step = std::max<std::size_t>(count / 64, 1), i = step; i < count; i += step)
+        offset = std::min(offset, sharedKeyLength(firstName, pendingAdds_[i].name(), 0));
+    std::vector<KeyedRow> keys(count);
+    std::size_t shared = offset;
+    for (std::size_t i = 0; i < count; ++i) {
+        const SharedText& name = pendingAdds_[i].name();
         keys[i].index = static_cast<std::uint32_t>(i);
-        setWord(keys[i], makeRowKey(pendingAdds_[i].name()));
+        keys[i].set(makeRowKey(name, offset));
+        if (shared > 0)
+            shared = sharedKeyLength(firstName, name, 0, shared);
     }
-    sortByKey(keys.data(), keys.data() + keys.size(), 0, pendingAdds_);
+    if (shared < offset) {
+        offset = shared;
+        for (KeyedRow& keyed : keys)
+            keyed.set(makeRowKey(nameOf(pendingAdds_, keyed), offset));
+    }
+    sortByKey(keys.data(), keys.data() + keys.size(), offset, 0, pendingAdds_);
     permute(pendingAdds_, keys);
 }
 

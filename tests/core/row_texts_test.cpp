@@ -159,9 +159,9 @@ TEST(RowOrder, AnyBytesGiveAStrictWeakOrder) {
         }
 }
 
-// Key words compared one offset after the other, as the sort does, must give
+// Keys compared one offset after the other, as the sort does, must give
 // exactly the full comparison.
-TEST(RowOrder, KeyWordsAgreeWithTheFullComparison) {
+TEST(RowOrder, KeysAgreeWithTheFullComparison) {
     std::vector<std::string> names = {"a",
                                       "A",
                                       "a1",
@@ -191,10 +191,10 @@ TEST(RowOrder, KeyWordsAgreeWithTheFullComparison) {
                                       "\xc3\xa4z",
                                       "z"};
     auto keyOrder = [](const std::string& a, const std::string& b) {
-        for (std::size_t offset = 0;; offset += 7) {
+        for (std::size_t offset = 0;; offset += RowKey::bytes) {
             const RowKey ka = makeRowKey(a, offset), kb = makeRowKey(b, offset);
-            if (ka.word != kb.word)
-                return ka.word < kb.word ? -1 : 1;
+            if (ka != kb)
+                return ka < kb ? -1 : 1;
             if (!ka.goesOn())
                 return 0;
         }

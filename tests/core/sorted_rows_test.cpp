@@ -100,6 +100,30 @@ TEST(SortedRows, BatchesGiveTheSameOrderAsSingleInsertions) {
     }
 }
 
+// Names of one long prefix are keyed after it, as far as a sample of them shares
+// it; names outside the sample that part earlier must still find their places.
+TEST(SortedRows, NamesThatPartBeforeTheirSharedPrefixStillSort) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i)
+        names.push_back("Acoustic Drum Kit Snare Hit " + std::to_string(i % 97) + ".wav");
+    names[1] = "Acoustic Bass.wav";
+    names[3] = "ACOUSTIC DRUM KIT SNARE HIT 5.WAV";
+    names[5] = "a.wav";
+    // Past the 29 key bytes the others share, its key reads like that of "... Hit 5".
+    names[7] = std::string(27, 'z') + " 5.wav";
+    for (std::size_t start : {std::size_t{0}, std::size_t{1}}) {
+        SortedRows batched, single;
+        for (std::size_t i = start; i < names.size(); ++i) {
+            batched.add(rowNamed(names[i], std::to_string(i)));
+            single.add(rowNamed(names[i], std::to_string(i)));
+            single.count();
+        }
+        ASSERT_EQ(cells(batched, MediumColumn), cells(single, MediumColumn));
+        EXPECT_EQ(cellText(batched.at(0), NameColumn), "a.wav");
+        EXPECT_EQ(cellText(batched.at(batched.count() - 1), NameColumn), names[7]);
+    }
+}
+
 TEST(SortedRows, RemovalsFromTheBottomUpKeepLowerPositions) {
     CountingObserver observer;
     SortedRows rows(&observer);
