@@ -66,16 +66,35 @@ Qt::ItemFlags RowModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+void RowModel::beginInsert(int first, int last) {
+    holdTopRow();
+    beginInsertRows({}, first, last);
+}
+
+void RowModel::endInsert() {
+    endInsertRows();
+    restoreTopRow();
+}
+
+void RowModel::beginRemove(int first, int last) {
+    holdTopRow();
+    beginRemoveRows({}, first, last);
+}
+
+void RowModel::endRemove() {
+    endRemoveRows();
+    restoreTopRow();
+}
+
 std::vector<int> RowModel::beginMove() {
+    holdTopRow();
     // The rows are followed one column each: rows move, columns stay.
-    const int topRow = view_ ? view_->indexAt(QPoint(0, 0)).row() : -1;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     moving_ = persistentIndexList();
     std::vector<int> rows;
-    rows.reserve(static_cast<std::size_t>(moving_.size()) + 1);
+    rows.reserve(static_cast<std::size_t>(moving_.size()));
     for (const QModelIndex& index : moving_)
         rows.push_back(index.row());
-    rows.push_back(topRow);
     return rows;
 }
 
@@ -89,17 +108,25 @@ void RowModel::endMove(const std::vector<int>& newRows) {
     changePersistentIndexList(moving_, to);
     moving_.clear();
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    keepAtTop(view_ ? view_->indexAt(QPoint(0, 0)).row() : -1, newRows.back());
+    restoreTopRow();
 }
 
-void RowModel::keepAtTop(int oldRow, int newRow) {
-    if (!view_ || newRow < 0 || newRow == oldRow)
+// The row at the top of the view is held across a change as a persistent index,
+// which the change carries to the row's new place.
+void RowModel::holdTopRow() {
+    topRow_ = view_ ? QPersistentModelIndex(view_->indexAt(QPoint(0, 0))) : QPersistentModelIndex();
+}
+
+void RowModel::restoreTopRow() {
+    const QModelIndex top = topRow_;
+    topRow_ = QPersistentModelIndex();
+    if (!view_ || !top.isValid() || view_->indexAt(QPoint(0, 0)).row() == top.row())
         return;
     // The view lays itself out later; the scroll range must know the new rows now.
     QMetaObject::invokeMethod(view_, "updateGeometries");
     QScrollBar* sideways = view_->horizontalScrollBar();
     const int across = sideways->value();
-    view_->scrollTo(index(newRow, 0), QAbstractItemView::PositionAtTop);
+    view_->scrollTo(top, QAbstractItemView::PositionAtTop);
     sideways->setValue(across);
 }
 

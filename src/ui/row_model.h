@@ -38,19 +38,21 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
   private:
     void beginReset() override { beginResetModel(); }
     void endReset() override { endResetModel(); }
-    void beginInsert(int first, int last) override { beginInsertRows({}, first, last); }
-    void endInsert() override { endInsertRows(); }
-    void beginRemove(int first, int last) override { beginRemoveRows({}, first, last); }
-    void endRemove() override { endRemoveRows(); }
+    void beginInsert(int first, int last) override;
+    void endInsert() override;
+    void beginRemove(int first, int last) override;
+    void endRemove() override;
     std::vector<int> beginMove() override;
     void endMove(const std::vector<int>& newRows) override;
     void cellChanged(int row, int column) override;
-    void keepAtTop(int oldRow, int newRow);
+    void holdTopRow();
+    void restoreTopRow();
 
     SortedRows rows_;
     QPointer<QItemSelectionModel> selection_;
     QPointer<QAbstractItemView> view_;
     QModelIndexList moving_;
+    QPersistentModelIndex topRow_;
 };
 
 } // namespace kalvendo
