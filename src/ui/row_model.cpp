@@ -35,6 +35,16 @@ std::vector<int> RowModel::selectedRows() {
     return rows;
 }
 
+QModelIndex RowModel::index(int row, int column, const QModelIndex& parent) const {
+    // Qt hashes an index by its row, column and id: rows alone, spaced evenly as a
+    // selection of every tenth row is, crowd its tables of persistent indexes so
+    // that one change of layout with many selected rows took seconds. An id spread
+    // from the row keeps them apart.
+    if (!hasIndex(row, column, parent))
+        return {};
+    return createIndex(row, column, static_cast<quintptr>(row) * 0x9e3779b97f4a7c15u);
+}
+
 int RowModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_.settledCount();
 }
@@ -88,13 +98,23 @@ void RowModel::endRemove() {
 
 std::vector<int> RowModel::beginMove() {
     holdTopRow();
+    // The selected rows are carried over here, not by the selection model: it
+    // would hold one persistent index per selected row, and with a hundred
+    // thousand of them a change took a second. The selection is the same
+    // afterwards, so nobody is told of it.
+    selectedBeforeMove_ = selectedRows();
+    if (!selectedBeforeMove_.empty()) {
+        const QSignalBlocker quiet(selection_);
+        selection_->clearSelection();
+    }
     // The rows are followed one column each: rows move, columns stay.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     moving_ = persistentIndexList();
     std::vector<int> rows;
-    rows.reserve(static_cast<std::size_t>(moving_.size()));
+    rows.reserve(static_cast<std::size_t>(moving_.size()) + selectedBeforeMove_.size());
     for (const QModelIndex& index : moving_)
         rows.push_back(index.row());
+    rows.insert(rows.end(), selectedBeforeMove_.begin(), selectedBeforeMove_.end());
     return rows;
 }
 
@@ -106,9 +126,33 @@ void RowModel::endMove(const std::vector<int>& newRows) {
         to.append(row < 0 ? QModelIndex() : index(row, moving_[i].column()));
     }
     changePersistentIndexList(moving_, to);
-    moving_.clear();
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    reselect(newRows.begin() + moving_.size(), newRows.end());
+    moving_.clear();
+    selectedBeforeMove_.clear();
     restoreTopRow();
+}
+
+// Selects the rows given in ascending order, skipping removed ones (-1), as
+// ranges of neighbouring rows.
+void RowModel::reselect(std::vector<int>::const_iterator first,
+                        std::vector<int>::const_iterator last) {
+    if (!selection_ || first == last)
+        return;
+    QItemSelection rows;
+    while (first != last) {
+        if (*first < 0) {
+            ++first;
+            continue;
+        }
+        auto end = first + 1;
+        while (end != last && *end == *(end - 1) + 1)
+            ++end;
+        rows.append(QItemSelectionRange(index(*first, 0), index(*(end - 1), ColumnCount - 1)));
+        first = end;
+    }
+    const QSignalBlocker quiet(selection_);
+    selection_->select(rows, QItemSelectionModel::Select);
 }
 
 // The row at the top of the view is held across a change as a persistent index,

@@ -29,6 +29,7 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     // The view whose top row stays at the top when many rows come or go at once.
     void setView(QAbstractItemView* view) { view_ = view; }
 
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -47,11 +48,13 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     void cellChanged(int row, int column) override;
     void holdTopRow();
     void restoreTopRow();
+    void reselect(std::vector<int>::const_iterator first, std::vector<int>::const_iterator last);
 
     SortedRows rows_;
     QPointer<QItemSelectionModel> selection_;
     QPointer<QAbstractItemView> view_;
     QModelIndexList moving_;
+    std::vector<int> selectedBeforeMove_;
     QPersistentModelIndex topRow_;
 };
 

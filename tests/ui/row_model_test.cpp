@@ -85,8 +85,8 @@ class RowModelTest : public QObject {
         app.rows().settle();
     }
 
-    // 300 rows named by multiples of 10, rows 30, 1200 and 2400 selected, row 1500
-    // current and row 900 at the top of the view.
+    // 300 rows named by multiples of 10, rows 30, 1200, 2400 and 2000 to 2100
+    // selected, row 1500 current and row 900 at the top of the view.
     static UserView prepare(MainDialog& w) {
         std::vector<int> numbers;
         for (int n = 0; n < 3000; n += 10)
@@ -97,6 +97,10 @@ class RowModelTest : public QObject {
         for (int n : {30, 1200, 2400})
             list->selectionModel()->select(m->index(rowNamed(m, nameOf(n)), 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->selectionModel()->select(
+            QItemSelection(m->index(rowNamed(m, nameOf(2000)), 0),
+                           m->index(rowNamed(m, nameOf(2100)), ColumnCount - 1)),
+            QItemSelectionModel::Select);
         list->selectionModel()->setCurrentIndex(m->index(rowNamed(m, nameOf(1500)), 2),
                                                 QItemSelectionModel::NoUpdate);
         list->scrollTo(m->index(rowNamed(m, nameOf(900)), 0), QAbstractItemView::PositionAtTop);
@@ -108,7 +112,8 @@ class RowModelTest : public QObject {
     void initTestCase() { MainApp::installFontSubstitutions(); }
 
     // Five new rows are inserted one by one, a hundred merged in one change of
-    // layout: either way the user's rows stay selected, current and in view.
+    // layout: either way the user's rows stay selected, current and in view, and a
+    // new row among selected ones is not selected.
     void selectionCurrentRowAndViewSurviveABatchOfRows() {
         for (int batch : {5, 100}) {
             auto w = shownWindow();
@@ -117,8 +122,9 @@ class RowModelTest : public QObject {
                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
             const UserView before = prepare(*w);
             QCOMPARE(before.top, nameOf(900));
-            std::vector<int> numbers;
-            for (int i = 0; i < batch; ++i)
+            QCOMPARE(before.selected.size(), 14);
+            std::vector<int> numbers = {2055};
+            for (int i = 1; i < batch; ++i)
                 numbers.push_back((i * 613) % 3000 + 5);
             addRows(w->app(), numbers);
             QApplication::processEvents();
@@ -135,10 +141,10 @@ class RowModelTest : public QObject {
             QAbstractItemModelTester tester(&w->rowModel(),
                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
             const UserView before = prepare(*w);
-            // Every third row but the user's, from the bottom up as the commands go.
+            // Every other row but the user's, from the bottom up as the commands go.
             QAbstractItemModel* m = w->sampleList->model();
             int removed = 0;
-            for (int row = m->rowCount() - 1; row >= 0 && removed < batch; row -= 3) {
+            for (int row = m->rowCount() - 1; row >= 0 && removed < batch; row -= 2) {
                 const QString name = m->index(row, 0).data().toString();
                 if (before.selected.contains(name) || name == before.current || name == before.top)
                     continue;
