@@ -126,20 +126,33 @@ int sortRows(const char* path) {
     return 0;
 }
 
-// Batches of new rows while the user has rows selected, a current row and the list
-// scrolled: the time per batch, and whether selection, current row and view stayed.
-int addBatches(Bench& bench, const char* path, int batchSize) {
+// Rows selected, counted from the selection's ranges (asking Qt for the selected
+// rows costs the square of the ranges).
+qsizetype selectedCount(QTableView* list) {
+    qsizetype rows = 0;
+    for (const QItemSelectionRange& range : list->selectionModel()->selection())
+        rows += range.height();
+    return rows;
+}
+
+// Batches of new rows while the user has every selectStep-th row selected (0: all),
+// a current row and the list scrolled: the time per batch, and whether selection,
+// current row and view stayed.
+int addBatches(Bench& bench, const char* path, int batchSize, int selectStep) {
     bench.open(path);
     QTableView* list = bench.window.sampleList;
     QAbstractItemModel* m = list->model();
-    bench.selectEvery(1000);
+    if (selectStep > 0)
+        bench.selectEvery(selectStep);
+    else
+        list->selectAll();
     const int middle = bench.rowCount() / 2;
     list->selectionModel()->setCurrentIndex(m->index(middle, 0), QItemSelectionModel::NoUpdate);
     list->scrollTo(m->index(middle, 0), QAbstractItemView::PositionAtTop);
     QApplication::processEvents();
     const QString current = list->currentIndex().data().toString();
     const QString top = list->indexAt(QPoint(0, 0)).data().toString();
-    const auto selected = list->selectionModel()->selectedRows().size();
+    const qsizetype selected = selectedCount(list);
     App& app = bench.window.app();
     std::vector<double> times;
     for (int batch = 0; batch < 20; ++batch) {
@@ -159,7 +172,7 @@ int addBatches(Bench& bench, const char* path, int batchSize) {
     std::sort(times.begin(), times.end());
     const bool kept = list->currentIndex().data().toString() == current &&
                       list->indexAt(QPoint(0, 0)).data().toString() == top &&
-                      list->selectionModel()->selectedRows().size() == selected;
+                      selectedCount(list) == selected;
     std::printf("batch_ms %.2f rows %d kept %d\n", times[times.size() / 2], bench.rowCount(),
                 kept ? 1 : 0);
     return 0;
@@ -217,8 +230,9 @@ int main(int argc, char** argv) {
         std::printf("scan_ms %.1f rows %d", ms, bench.rowCount());
         printMemory(before, bench.rowCount());
         std::printf("\n");
-    } else if (what == "batch" && argc == 4) {
-        return addBatches(bench, argv[2], std::atoi(argv[3]));
+    } else if (what == "batch" && (argc == 4 || argc == 5)) {
+        return addBatches(bench, argv[2], std::atoi(argv[3]),
+                          argc == 5 ? std::atoi(argv[4]) : 1000);
     } else if ((what == "delete" || what == "describe") && argc == 4) {
         bench.open(argv[2]);
         const int rows = bench.rowCount();
@@ -245,9 +259,10 @@ int main(int argc, char** argv) {
         bench.window.app().currentCataloguePath = argv[3];
         std::printf("save_ms %.1f\n", bench.timed(command::save));
     } else {
-        std::fprintf(stderr, "usage: window_bench open|addrows|scroll|new|sort FILE | scan DIR | "
-                             "batch FILE N | delete|describe FILE N | save FILE OUT | "
-                             "tree DIR FILES PER_FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: window_bench open|addrows|scroll|new|sort FILE | scan DIR | "
+                     "batch FILE N [SELECT_EVERY] | delete|describe FILE N | save FILE OUT | "
+                     "tree DIR FILES PER_FOLDER\n");
         return 2;
     }
     return 0;
