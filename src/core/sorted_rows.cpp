@@ -48,12 +48,39 @@ const SharedText& nameOf(const std::deque<Row>& rows, const KeyedRow& keyed) {
     return rows[keyed.index].name();
 }
 
-// Sorts by the keys at offset. Rows whose keys agree and go on are sorted by their
-// next keys, each name read once per key instead of once per comparison; rows
-// whose keys end alike have equal names and go in reverse order of addition, as
-// rows added one at a time would. When all keys agree, the sort goes on after
-// the key bytes that all rows share (shared from offset on, when known; else
-// counted here), so that names of one long prefix are read once for all of it.
+void sortByKey(KeyedRow* first, KeyedRow* last, std::size_t offset, std::size_t shared,
+               const std::deque<Row>& rows);
+
+// Rows whose keys at offset are equal: in reverse order of addition when their
+// keys end there, as their names are equal; else by their next keys. When all rows
+// are in the run, their next keys start after the key bytes that they all share.
+void sortRun(KeyedRow* first, KeyedRow* last, std::size_t offset, std::size_t shared, bool allRows,
+             const std::deque<Row>& rows) {
+    if (!first->goesOn()) {
+        std::reverse(first, last);
+        return;
+    }
+    if (offset + RowKey::bytes >= deepestKeyOffset) {
+        std::sort(first, last, [&rows](const KeyedRow& a, const KeyedRow& b) {
+            const int c = compareRowNames(nameOf(rows, a), nameOf(rows, b));
+            return c != 0 ? c < 0 : a.index > b.index;
+        });
+        return;
+    }
+    if (allRows && shared < RowKey::bytes) {
+        shared = deepestKeyOffset;
+        for (const KeyedRow* keyed = first + 1; keyed != last && shared > 0; ++keyed)
+            shared = sharedKeyLength(nameOf(rows, *first), nameOf(rows, *keyed), offset, shared);
+    }
+    const std::size_t next = offset + (allRows ? std::max(shared, RowKey::bytes) : RowKey::bytes);
+    for (KeyedRow* keyed = first; keyed != last; ++keyed)
+        keyed->set(makeRowKey(nameOf(rows, *keyed), next));
+    sortByKey(first, last, next, 0, rows);
+}
+
+// Sorts by the keys at offset, each name read once per key instead of once per
+// comparison, so that names of one long prefix cost little more than others.
+// shared: how many key bytes from offset on all the rows share, when known.
 void sortByKey(KeyedRow* first, KeyedRow* last, std::size_t offset, std::size_t shared,
                const std::deque<Row>& rows) {
     const bool allAlike = std::adjacent_find(first, last, [](const KeyedRow& a, const KeyedRow& b) {
@@ -65,27 +92,8 @@ void sortByKey(KeyedRow* first, KeyedRow* last, std::size_t offset, std::size_t 
         KeyedRow* run = first + 1;
         while (run != last && sameKey(*first, *run))
             ++run;
-        if (run - first == 1) {
-        } else if (!first->goesOn()) {
-            std::reverse(first, run);
-        } else if (offset + RowKey::bytes < deepestKeyOffset) {
-            if (allAlike && shared < RowKey::bytes) {
-                shared = deepestKeyOffset;
-                for (const KeyedRow* keyed = first + 1; keyed != run && shared > 0; ++keyed)
-                    shared = std::min(shared, sharedKeyLength(nameOf(rows, *first),
-                                                              nameOf(rows, *keyed), offset));
-            }
-            const std::size_t next =
-                offset + (allAlike ? std::max(shared, RowKey::bytes) : RowKey::bytes);
-            for (KeyedRow* keyed = first; keyed != run; ++keyed)
-                keyed->set(makeRowKey(nameOf(rows, *keyed), next));
-            sortByKey(first, run, next, 0, rows);
-        } else {
-            std::sort(first, run, [&rows](const KeyedRow& a, const KeyedRow& b) {
-                const int c = compareRowNames(nameOf(rows, a), nameOf(rows, b));
-                return c != 0 ? c < 0 : a.index > b.index;
-            });
-        }
+        if (run - first > 1)
+            sortRun(first, run, offset, shared, allAlike, rows);
         first = run;
     }
 }
@@ -305,7 +313,7 @@ void SortedRows::sortPendingAdds() {
     const SharedText& firstName = pendingAdds_.front().name();
     std::size_t offset = deepestKeyOffset;
     for (std::size_t step = std::max<std::size_t>(count / 64, 1), i = step; i < count; i += step)
-        offset = std::min(offset, sharedKeyLength(firstName, pendingAdds_[i].name(), 0));
+        offset = sharedKeyLength(firstName, pendingAdds_[i].name(), 0, offset);
     std::vector<KeyedRow> keys(count);
     std::size_t shared = offset;
     for (std::size_t i = 0; i < count; ++i) {
