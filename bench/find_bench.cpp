@@ -29,10 +29,12 @@ int searchRows(const char* file, const char* text) {
     if (!reader.open(file))
         return 1;
     reader.readCountLine();
-    Settings settings;
+    // Rows of the entries of a catalogue, as the window holds them after Open.
+    Catalogue catalogue;
     SortedRows rows;
     while (!reader.atEnd())
-        rows.add(makeRow(reader.readEntry(), settings, KilobyteRounding::Truncated));
+        rows.add(
+            Row::ofEntry(catalogue.addTail(reader.readEntry()), true, KilobyteRounding::Truncated));
     rows.settle();
     // The median of several searches: the rows take far longer to load than to search.
     std::vector<double> times;

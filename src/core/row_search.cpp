@@ -184,28 +184,32 @@ std::vector<int> findRows(const SortedRows& rows, std::string_view text) {
     // The slots start empty: an empty text never holds a search text, so they agree.
     auto paths = std::make_unique<SharedAnswers>();
     auto descriptions = std::make_unique<SharedAnswers>();
-    // The texts lie scattered in memory, in the order the entries were read: each
-    // row's entry is fetched well before it is searched, and its texts half as far
-    // ahead, once the entry is there, so that the fetches overlap. A row on its way
-    // out may show an entry that is already gone: it is not read.
-    constexpr int ahead = 48;
+    // Rows are marked as found, and then listed in list order. A row on its way out
+    // may show an entry that is already gone: it is not read.
     const int count = rows.settledCount();
-    for (int i = 0; i < count; ++i) {
-        if (i + ahead < count)
-            __builtin_prefetch(&rows.settledAt(i + ahead).entry());
-        if (i + ahead / 2 < count && !rows.removalPending(i + ahead / 2)) {
-            const Row& later = rows.settledAt(i + ahead / 2);
-            __builtin_prefetch(later.name().view().data());
-            __builtin_prefetch(later.path().view().data());
-        }
-        if (rows.removalPending(i))
+    std::vector<std::uint64_t> marked((static_cast<std::size_t>(count) + 63) / 64);
+    auto isMarked = [&marked](int row) {
+        return (marked[static_cast<std::size_t>(row) / 64] >> (row % 64) & 1) != 0;
+    };
+    auto mark = [&marked](int row) {
+        marked[static_cast<std::size_t>(row) / 64] |= std::uint64_t{1} << (row % 64);
+    };
+    // The descriptions are the rows' own, searched in list order.
+    for (int i = 0; i < count; ++i)
+        if (!rows.removalPending(i) &&
+            descriptions->found(rows.settledAt(i).description(), foundIn))
+            mark(i);
+    // Names and folders are the entries': searched in the order the entries lie in
+    // memory, each fetched from beside the last, and folders mostly answered already.
+    for (const SortedRows::EntryOfRow& e : rows.entriesInMemoryOrder()) {
+        if (isMarked(e.row) || rows.removalPending(e.row))
             continue;
-        // The shared texts first: mostly answered already, they often spare the name.
-        const Row& row = rows.settledAt(i);
-        if (paths->found(row.path(), foundIn) || descriptions->found(row.description(), foundIn) ||
-            search.foundIn(row.name()))
-            found.push_back(i);
+        if (paths->found(e.entry->folderPath, foundIn) || search.foundIn(e.entry->fileName))
+            mark(e.row);
     }
+    for (std::size_t word = 0; word < marked.size(); ++word)
+        for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1)
+            found.push_back(static_cast<int>(word * 64) + __builtin_ctzll(bits));
     return found;
 }
 

@@ -383,13 +383,9 @@ bool rowLess(const Row& a, const Row& b) {
     return compareRowNames(a.name(), b.name()) < 0;
 }
 
-struct Row::OwnedCopy {
-    std::uint32_t refs;
-    SampleRecord record;
-};
-
-namespace {
-const SampleRecord noEntry;
+const SampleRecord& Row::noEntry() noexcept {
+    static const SampleRecord none;
+    return none;
 }
 
 Row Row::ofEntry(const SampleRecord& entry, bool kilobytes, KilobyteRounding rounding) {
@@ -413,14 +409,6 @@ void Row::detach() {
     const std::uintptr_t flags = entry_ & flagBits;
     auto copy = std::make_unique<OwnedCopy>(OwnedCopy{1, entry()});
     entry_ = reinterpret_cast<std::uintptr_t>(copy.release()) | flags | ownedBit;
-}
-
-const SampleRecord& Row::entry() const noexcept {
-    if (entry_ == 0)
-        return noEntry;
-    if (ownsCopy())
-        return reinterpret_cast<const OwnedCopy*>(entry_ & ~flagBits)->record;
-    return *reinterpret_cast<const SampleRecord*>(entry_ & ~flagBits);
 }
 
 std::string Row::sizeText() const {

@@ -98,7 +98,11 @@ class Row {
     static Row ofCopy(const SampleRecord& record, bool kilobytes, KilobyteRounding rounding);
 
     // The texts and numbers shown, but for the size text and the description.
-    const SampleRecord& entry() const noexcept;
+    const SampleRecord& entry() const noexcept {
+        if (ownsCopy())
+            return reinterpret_cast<const OwnedCopy*>(entry_ & ~flagBits)->record;
+        return entry_ != 0 ? *reinterpret_cast<const SampleRecord*>(entry_ & ~flagBits) : noEntry();
+    }
     const SharedText& name() const noexcept { return entry().fileName; }
     const SharedText& path() const noexcept { return entry().folderPath; }
     const SharedText& date() const noexcept { return entry().dateText; }
@@ -115,7 +119,11 @@ class Row {
     void detach();
 
   private:
-    struct OwnedCopy;
+    struct OwnedCopy {
+        std::uint32_t refs;
+        SampleRecord record;
+    };
+    static const SampleRecord& noEntry() noexcept;
     static constexpr std::uintptr_t ownedBit = 1, kilobytesBit = 2, plusOneBit = 4;
     static constexpr std::uintptr_t flagBits = ownedBit | kilobytesBit | plusOneBit;
 

@@ -3,6 +3,7 @@
 #include "core/row_texts.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -66,6 +67,15 @@ class SortedRows {
     int settledCount() const { return static_cast<int>(rows_.size()); }
     const Row& settledAt(int index) const { return rows_[static_cast<std::size_t>(index)]; }
     bool removalPending(int index) const;
+    // The entries of the settled rows in the order they lie in memory, each with its
+    // row, for a pass that reads the texts of every entry: in list order, one after
+    // another would be fetched from far away. Worked out when first asked for after
+    // a change (16 bytes a row until the next change).
+    struct EntryOfRow {
+        const SampleRecord* entry;
+        int row;
+    };
+    const std::vector<EntryOfRow>& entriesInMemoryOrder() const;
 
   private:
     void applyAdds();
@@ -73,6 +83,7 @@ class SortedRows {
     bool smallChange(std::size_t changes) const;
     void sortPendingAdds();
     void mergePendingAdds();
+    void changed() { memoryOrder_.clear(); }
 
     RowObserver* observer_;
     std::deque<Row> rows_;
@@ -80,6 +91,7 @@ class SortedRows {
     std::vector<int> pendingRemovals_; // descending
     int lowestRemoved_ = 1 << 30;
     bool dropsAdditions_ = false;
+    mutable std::vector<EntryOfRow> memoryOrder_;
 };
 
 } // namespace kalvendo

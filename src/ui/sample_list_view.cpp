@@ -314,6 +314,10 @@ void SampleListView::dragFiles() {
 }
 
 void SampleListView::openFindBar() {
+    // Every letter typed searches the entries in the order they lie in memory; that
+    // order is worked out now, not with the first letter.
+    if (app_)
+        app_->rows().entriesInMemoryOrder();
     findBar_->show();
     placeFindBar();
     findBar_->edit()->setFocus(Qt::ShortcutFocusReason);

@@ -99,6 +99,25 @@ TEST_F(FindRows, LooksInNamePathAndDescriptionOnly) {
     EXPECT_TRUE(findRows(rows, "").empty());
 }
 
+// Rows that show catalogue entries: the Description cell searched is the row's
+// own, and a row on its way out is not searched.
+TEST_F(FindRows, SearchesTheRowsOwnDescriptionAndNotRowsOnTheirWayOut) {
+    Catalogue catalogue;
+    for (const char* name : {"c.wav", "a.wav", "b.wav"}) {
+        SampleRecord r = test::record(name, "/lib");
+        r.description = "the entry's text";
+        rows.add(Row::ofEntry(catalogue.addTail(r), true, KilobyteRounding::Truncated));
+    }
+    rows.settle();
+    EXPECT_EQ(findRows(rows, "entry"), (std::vector<int>{0, 1, 2}));
+    rows.setDescription(1, "the row's text");
+    EXPECT_EQ(findRows(rows, "row's"), (std::vector<int>{1}));
+    EXPECT_EQ(findRows(rows, "entry"), (std::vector<int>{0, 2}));
+    rows.remove(2);
+    EXPECT_EQ(findRows(rows, "entry"), (std::vector<int>{0}));
+    EXPECT_TRUE(findRows(rows, "c.wav").empty());
+}
+
 TEST_F(FindRows, RowsSharingTextsAgreeWithASearchRowByRow) {
     // Thousands of folders, each text shared by the rows of its folder, and some
     // descriptions shared too: every answer must still be that row's own.
