@@ -2,7 +2,6 @@
 // answered at once, and measures what the window holds per entry.
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
-#include "storage/database_commands.h"
 #include "support/fakes.h"
 #include "support/sound_files.h"
 #include "ui/main_app.h"
@@ -118,7 +117,10 @@ int makeTree(const std::string& root, int files, int perFolder) {
 // for the row order.
 int sortRows(const char* path) {
     test::Fixture f;
-    openCatalogueFile(f.app, path);
+    for (const SampleRecord& r : readRecords(path)) {
+        f.app.catalogue.addTail(r);
+        addRow(f.app, r, KilobyteRounding::Truncated);
+    }
     QElapsedTimer clock;
     clock.start();
     const int rows = f.app.rows().count();
