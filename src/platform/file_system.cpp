@@ -178,19 +178,6 @@ KernelCopy copyInKernel(RawFile& from, RawFile& to) {
 
 namespace {
 
-// The file that is really written: a link is followed to the file it names.
-std::string resolvedTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            ::free(real);
-            return resolved;
-        }
-    }
-    return path;
-}
-
 // What the new file takes over from the file it replaces.
 struct TargetState {
     bool exists = false;
@@ -227,6 +214,30 @@ std::string_view folderPrefix(std::string_view path) {
 
 std::string_view nameOf(std::string_view path) {
     return path.substr(folderPrefix(path).size());
+}
+
+// The file that is really written: a link is followed to the file it names, and a
+// link to a file not made yet to the name of that file, as a plain write would
+// follow it. Nothing for links that lead round in a circle.
+std::optional<std::string> resolvedTarget(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        if (char* real = ::realpath(current.c_str(), nullptr)) {
+            std::string resolved(real);
+            ::free(real);
+            return resolved;
+        }
+        std::string to(static_cast<std::size_t>(st.st_size) + 256, '\0');
+        const ssize_t length = ::readlink(current.c_str(), to.data(), to.size());
+        if (length <= 0 || static_cast<std::size_t>(length) == to.size())
+            return std::nullopt;
+        to.resize(static_cast<std::size_t>(length));
+        current = to.front() == pathSeparator ? to : std::string(folderPrefix(current)) + to;
+    }
+    return std::nullopt;
 }
 
 constexpr std::string_view temporaryLead = ".kalvendo-";
@@ -344,15 +355,18 @@ void syncFolderOf(const std::string& path) {
 
 std::optional<FileReplacement> FileReplacement::begin(const std::string& target,
                                                       LinkAtTarget atLink, Durability durability) {
-    std::string resolved = atLink == LinkAtTarget::Follow ? resolvedTarget(target) : target;
-    const std::optional<TargetState> state = inspectTarget(resolved, atLink);
+    std::optional<std::string> resolved =
+        atLink == LinkAtTarget::Follow ? resolvedTarget(target) : target;
+    if (!resolved)
+        return std::nullopt;
+    const std::optional<TargetState> state = inspectTarget(*resolved, atLink);
     if (!state)
         return std::nullopt;
     std::string temporary;
-    RawFile file(createTemporary(resolved, *state, &temporary));
+    RawFile file(createTemporary(*resolved, *state, &temporary));
     if (!file.isOpen())
         return std::nullopt;
-    return FileReplacement(std::move(resolved), std::move(temporary), std::move(file), durability);
+    return FileReplacement(std::move(*resolved), std::move(temporary), std::move(file), durability);
 }
 
 FileReplacement::FileReplacement(std::string target, std::string temporary, RawFile file,

@@ -246,5 +246,36 @@ TEST(SaveFaults, SavingAsRootKeepsTheCataloguesOwnerWhoCanSaveAgain) {
     EXPECT_EQ(inUnprivilegedChild([&] { return writeCatalogueFile(path, oneEntry()) ? 0 : 1; }), 0);
 }
 
+// A catalogue reached through a symbolic link is written where the link leads, as a
+// plain write would, and the link stays; a link that leads nowhere that can be
+// written refuses the save and stays a link.
+TEST(SaveFaults, ASaveThroughALinkWritesWhereTheLinkLeadsAndKeepsTheLink) {
+    struct Case {
+        const char* name;
+        const char* linkTo;    // relative to the link's folder
+        const char* writtenAt; // where the catalogue lands, empty: nowhere
+    } cases[] = {
+        {"to a file", "real/songs.kvd", "real/songs.kvd"},
+        {"to a file not made yet", "real/new.kvd", "real/new.kvd"},
+        {"to a missing folder", "gone/songs.kvd", ""},
+        {"to itself", "songs.kvd", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("real/songs.kvd", "old");
+        const std::string link = dir.file("songs.kvd");
+        std::filesystem::create_symlink(c.linkTo, link);
+        const bool saved = writeCatalogueFile(link, oneEntry());
+        EXPECT_EQ(saved, *c.writtenAt != '\0') << c.name;
+        ASSERT_TRUE(std::filesystem::is_symlink(link)) << c.name;
+        EXPECT_EQ(std::filesystem::read_symlink(link), c.linkTo) << c.name;
+        if (*c.writtenAt != '\0') {
+            EXPECT_EQ(readAll(dir.file(c.writtenAt)), "1\r\na.wav,/s,0,0,,0,0,0,0,,HDD\r\n")
+                << c.name;
+        }
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"real", "songs.kvd"})) << c.name;
+    }
+}
+
 } // namespace
 } // namespace kalvendo
