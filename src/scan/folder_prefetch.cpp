@@ -88,8 +88,9 @@ void FolderPrefetch::restart(const std::deque<std::string>& queue) {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++generation_;
         slots_.clear();
-        for (const std::string& folder : queue)
-            slots_.push_back(std::make_shared<Slot>(folder, generation_));
+        if (!failed_)
+            for (const std::string& folder : queue)
+                slots_.push_back(std::make_shared<Slot>(folder, generation_));
         expanded_ = 0;
         claimFrom_ = 0;
         entriesHeld_ = 0;
@@ -112,15 +113,20 @@ void FolderPrefetch::takeReadyFolders() {
     if (slots_.empty())
         return;
     const std::shared_ptr<Slot> front = slots_.front();
-    while (front->state != Slot::State::Done) {
+    while (front->state != Slot::State::Done && !failed_) {
         if (const Task task = claimTaskOf(front)) {
             runTask(task, lock);
         } else {
             releaseAndWake(lock);
             lock.lock();
-            if (front->state != Slot::State::Done)
+            if (front->state != Slot::State::Done && !failed_)
                 frontReady_.wait(lock);
         }
+    }
+    if (failed_) {
+        slots_.clear();
+        releaseAndWake(lock);
+        return;
     }
     // The folders that are ready at the front are taken at once (a few, to bound
     // what is held), and the window moves on by as many.
@@ -140,7 +146,7 @@ void FolderPrefetch::takeReadyFolders() {
 
 void FolderPrefetch::work() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopping_) {
+    while (!stopping_ && !failed_) {
         if (const Task task = claimTask(windowFolders_)) {
             runTask(task, lock);
         } else if (wakesDue_ > 0 || frontDue_) {
@@ -207,6 +213,21 @@ FolderPrefetch::Task FolderPrefetch::claimTaskOf(const std::shared_ptr<Slot>& sl
 }
 
 void FolderPrefetch::runTask(Task task, std::unique_lock<std::mutex>& lock) {
+    try {
+        runTaskSteps(std::move(task), lock);
+    } catch (const std::exception&) {
+        // Out of memory: every thread learns of it, the waiting ones too.
+        if (!lock.owns_lock())
+            lock.lock();
+        failed_ = true;
+        lock.unlock();
+        workReady_.notify_all();
+        frontReady_.notify_all();
+        lock.lock();
+    }
+}
+
+void FolderPrefetch::runTaskSteps(Task task, std::unique_lock<std::mutex>& lock) {
     while (task) {
         Slot& slot = *task.slot;
         releaseAndWake(lock);

@@ -88,6 +88,7 @@ class FolderPrefetch {
     Task claimTask(std::size_t slotLimit);
     Task claimTaskOf(const std::shared_ptr<Slot>& slot);
     void runTask(Task task, std::unique_lock<std::mutex>& lock);
+    void runTaskSteps(Task task, std::unique_lock<std::mutex>& lock);
     static bool allClaimed(const Slot& slot);
     void finishListing(Slot& slot, std::unique_ptr<FolderRead> read);
     void appendSubfoldersInOrder();
@@ -112,6 +113,9 @@ class FolderPrefetch {
     bool frontDue_ = false;
     std::uint64_t generation_ = 0;
     bool stopping_ = false;
+    // Memory ran out while reading ahead: nothing more is read ahead, and the walk
+    // reads the remaining folders itself.
+    bool failed_ = false;
     std::vector<std::thread> workers_;
     // Folders taken from the front and not yet handed out; only the taking thread
     // touches them.

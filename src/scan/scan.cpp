@@ -22,6 +22,16 @@ class TreeScan {
     }
 
     ScanResult run(const std::string& root) {
+        try {
+            walk(root);
+        } catch (const std::exception&) {
+            result_.complete = false;
+        }
+        return result_;
+    }
+
+  private:
+    void walk(const std::string& root) {
         folderQueue_.push_back(root);
         std::optional<FolderPrefetch> prefetch;
         if (threads_ > 1) {
@@ -36,10 +46,8 @@ class TreeScan {
             else
                 scanFolder(FolderRead(folder), false);
         }
-        return result_;
     }
 
-  private:
     void takeFolder(FolderPrefetch& prefetch, const std::string& folder) {
         const std::unique_ptr<FolderRead> ahead = prefetch.take(folder);
         if (ahead && !ahead->listing.empty() && ahead->listing.stamp() &&
@@ -114,7 +122,9 @@ class TreeScan {
     ScanResult result_;
 };
 
-void finishScan(App& app, std::string_view message) {
+void finishScan(App& app, const ScanResult& result, std::string_view message) {
+    if (!result.complete)
+        app.dialogs.showMessage("The scan stopped early: there was not enough memory.");
     app.showEntryCount();
     app.status.showMessageNow(message);
 }
@@ -146,9 +156,10 @@ ScanResult scanTree(App& app, const std::string& folder, std::string_view medium
 
 void scanHardDisk(App& app) {
     // A cancelled picker still ends as a finished scan.
+    ScanResult result;
     if (const std::optional<ChosenPath> chosen = app.dialogs.chooseScanFolder(soundFilesFilter))
-        scanTree(app, folderOfChosenPath(*chosen), "HDD");
-    finishScan(app, "HD-Scan completed");
+        result = scanTree(app, folderOfChosenPath(*chosen), "HDD");
+    finishScan(app, result, "HD-Scan completed");
 }
 
 void scanCd(App& app) {
@@ -158,8 +169,7 @@ void scanCd(App& app) {
     const std::optional<std::string> title = app.dialogs.askCdTitle();
     if (!title)
         return;
-    scanTree(app, folderOfChosenPath(*chosen), *title);
-    finishScan(app, "CD-Scan completed");
+    finishScan(app, scanTree(app, folderOfChosenPath(*chosen), *title), "CD-Scan completed");
 }
 
 } // namespace kalvendo

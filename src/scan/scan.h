@@ -11,6 +11,8 @@ namespace kalvendo {
 struct ScanResult {
     int foldersSearched = 0;
     int entriesAdded = 0;
+    // False when memory ran out and the walk stopped early; what was added stays.
+    bool complete = true;
 };
 
 // The number of threads that a scan reads on when it is not told, from the machine.

@@ -3,6 +3,7 @@
 #include "storage/catalogue_writer.h"
 #include "support/fakes.h"
 #include "support/sound_files.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +373,40 @@ TEST(ParallelScan, ATreeChangedDuringTheScanEndsWithEntriesThatExisted) {
     }
     done = true;
     changer.join();
+}
+
+// A scan that runs out of memory on any thread neither ends the program nor hangs:
+// it stops, keeps what it added, and the command says why it stopped.
+TEST(ParallelScan, RunningOutOfMemoryStopsTheScanAndSaysSo) {
+    TempDir dir;
+    const std::string wav = test::wavFile(44100, 1, 16, 100);
+    for (int i = 0; i < 4; ++i)
+        dir.write("tree/small/s" + std::to_string(i) + ".wav", wav);
+    // One folder whose listing cannot be held within the limit below.
+    const std::string wide = dir.mkdir("tree/wide");
+    for (int i = 0; i < 20000; ++i)
+        ::close(::open(
+            (wide + "/a_rather_long_name_for_a_sound_file_" + std::to_string(i) + ".wav").c_str(),
+            O_WRONLY | O_CREAT, 0644));
+    for (const int threads : {1, 4}) {
+        const int code = test::runInChild([&] {
+            test::Fixture f;
+            f.dialogs.scanFolder = ChosenPath{dir.file("tree/all sound-files"), "all sound-files"};
+            if (!test::limitMemoryGrowth(std::size_t{1} << 20))
+                return 77;
+            const ScanResult result = scanTree(f.app, dir.file("tree"), "HDD", threads);
+            if (result.complete)
+                return 1;
+            scanHardDisk(f.app);
+            if (f.dialogs.messages !=
+                std::vector<std::string>{"The scan stopped early: there was not enough memory."})
+                return 2;
+            return f.status.message == "HD-Scan completed" ? 0 : 3;
+        });
+        if (code == 77)
+            GTEST_SKIP() << "no memory limit under the sanitizers";
+        EXPECT_EQ(code, 0) << threads << " threads";
+    }
 }
 
 } // namespace
