@@ -235,11 +235,12 @@ void SoundPlayer::Engine::prepare() {
 
 void SoundPlayer::Engine::createStream() {
     const SoundDecoder& decoder = track_->decoder;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(decoder.sampleRate()),
-                              static_cast<std::uint8_t>(decoder.channels())};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE,
+                                static_cast<std::uint32_t>(decoder.sampleRate()),
+                                static_cast<std::uint8_t>(decoder.channels())};
     pa_channel_map map{};
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
-    Stream stream(pa_stream_new(context_, "Kalvendo", &spec, &map));
+    pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_WAVEEX);
+    Stream stream(pa_stream_new(context_, "Kalvendo", &format, &map));
     if (!stream) {
         cannotPlay();
         return;
@@ -247,7 +248,7 @@ void SoundPlayer::Engine::createStream() {
     pa_stream_set_state_callback(stream.get(), &onStreamState, this);
     pa_stream_set_write_callback(stream.get(), &onWrite, this);
     const auto bytes = [&](pa_usec_t usec) {
-        return static_cast<std::uint32_t>(pa_usec_to_bytes(usec, &spec));
+        return static_cast<std::uint32_t>(pa_usec_to_bytes(usec, &format));
     };
     const pa_buffer_attr buffer{static_cast<std::uint32_t>(-1), bytes(aheadUsec),
                                 bytes(restartUsec), static_cast<std::uint32_t>(-1),

@@ -1,5 +1,5 @@
+#include "support/hostile_files.h"
 #include "support/sound_files.h"
-#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "fileops/file_commands.h"
 #include "storage/database_commands.h"
 #include "support/fakes.h"
-#include "support/special_files.h"
+#include "support/hostile_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "scan/scan.h"
 #include "storage/catalogue_writer.h"
 #include "support/fakes.h"
+#include "support/hostile_files.h"
 #include "support/sound_files.h"
-#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

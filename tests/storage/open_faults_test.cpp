@@ -1,6 +1,6 @@
 #include "storage/database_commands.h"
 #include "support/fakes.h"
-#include "support/special_files.h"
+#include "support/hostile_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

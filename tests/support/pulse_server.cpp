@@ -21,9 +21,9 @@ pa_sample_spec stereoFloat() {
 // A client connection to the server, or nullptr.
 pa_simple* connect(const std::string& address, pa_stream_direction_t direction, const char* device,
                    const pa_buffer_attr* buffer) {
-    const pa_sample_spec spec = stereoFloat();
+    const pa_sample_spec format = stereoFloat();
     int error = 0;
-    return pa_simple_new(address.c_str(), "kalvendo-test", direction, device, "test", &spec,
+    return pa_simple_new(address.c_str(), "kalvendo-test", direction, device, "test", &format,
                          nullptr, buffer, &error);
 }
 
@@ -99,10 +99,10 @@ void PulseServer::useForThisProcess() const {
 MonitorRecorder::MonitorRecorder(const PulseServer& server) {
     if (!server.running())
         return;
-    const pa_sample_spec spec = stereoFloat();
+    const pa_sample_spec format = stereoFloat();
     const auto none = static_cast<std::uint32_t>(-1);
     const pa_buffer_attr buffer{none, none, none, none,
-                                static_cast<std::uint32_t>(pa_usec_to_bytes(pieceUsec, &spec))};
+                                static_cast<std::uint32_t>(pa_usec_to_bytes(pieceUsec, &format))};
     const std::string monitor = std::string(PulseServer::sinkName) + ".monitor";
     pa_simple* connection = connect(server.address(), PA_STREAM_RECORD, monitor.c_str(), &buffer);
     if (connection == nullptr)
@@ -119,8 +119,8 @@ MonitorRecorder::~MonitorRecorder() {
 
 void MonitorRecorder::record(void* connection) {
     auto* simple = static_cast<pa_simple*>(connection);
-    const pa_sample_spec spec = stereoFloat();
-    std::vector<float> stereo(pa_usec_to_bytes(pieceUsec, &spec) / sizeof(float));
+    const pa_sample_spec format = stereoFloat();
+    std::vector<float> stereo(pa_usec_to_bytes(pieceUsec, &format) / sizeof(float));
     int error = 0;
     while (!stopping_) {
         if (pa_simple_read(simple, stereo.data(), stereo.size() * sizeof(float), &error) < 0)

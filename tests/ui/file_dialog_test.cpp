@@ -1,6 +1,6 @@
 #include "app/app.h"
 #include "storage/database_commands.h"
-#include "support/special_files.h"
+#include "support/hostile_files.h"
 #include "support/temp_dir.h"
 #include "ui/file_dialogs.h"
 #include "ui/main_app.h"

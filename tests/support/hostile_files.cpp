@@ -1,4 +1,4 @@
-#include "support/special_files.h"
+#include "support/hostile_files.h"
 
 #include <chrono>
 #include <csignal>
