@@ -48,3 +48,39 @@ inline void writeScratch(const std::string& path, const std::uint8_t* data, std:
         __builtin_trap();
     std::fclose(file);
 }
+
+// Takes a fuzzer's input apart, byte by byte; past its end every byte reads as 0.
+struct FuzzInput {
+    const std::uint8_t* data;
+    std::size_t size;
+    bool more() const { return size > 0; }
+    std::uint8_t byte() {
+        if (size == 0)
+            return 0;
+        --size;
+        return *data++;
+    }
+    // A text of up to most bytes, its length taken from the next byte.
+    std::string bytes(std::size_t most) {
+        std::string s;
+        for (std::size_t length = byte() % (most + 1); length > 0 && size > 0; --length)
+            s.push_back(static_cast<char>(byte()));
+        return s;
+    }
+    // A length byte and that many bytes; 255 takes a further byte for longer texts.
+    std::string text() {
+        std::size_t length = byte();
+        if (length == 255)
+            length = 255 + byte() * 8u;
+        std::string s;
+        while (length-- > 0 && size > 0)
+            s.push_back(static_cast<char>(byte()));
+        return s;
+    }
+    std::int32_t number() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = v << 8 | byte();
+        return static_cast<std::int32_t>(v);
+    }
+};

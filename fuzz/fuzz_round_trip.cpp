@@ -6,41 +6,9 @@
 
 #include <vector>
 
-namespace {
-
-// Takes the input apart: a text is a length byte and that many bytes, a number four bytes.
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    bool more() const { return size > 0; }
-    std::uint8_t byte() {
-        if (size == 0)
-            return 0;
-        --size;
-        return *data++;
-    }
-    std::string text() {
-        std::size_t length = byte();
-        if (length == 255)
-            length = 255 + byte() * 8u;
-        std::string s;
-        while (length-- > 0 && size > 0)
-            s.push_back(static_cast<char>(byte()));
-        return s;
-    }
-    std::int32_t number() {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v = v << 8 | byte();
-        return static_cast<std::int32_t>(v);
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kalvendo;
-    Input in{data, size};
+    FuzzInput in{data, size};
     Catalogue catalogue;
     std::vector<SampleRecord> written;
     while (in.more() && catalogue.count() < 200) {

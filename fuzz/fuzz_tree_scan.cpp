@@ -17,24 +17,6 @@ namespace {
 
 using namespace kalvendo;
 
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    bool more() const { return size > 0; }
-    std::uint8_t byte() {
-        if (size == 0)
-            return 0;
-        --size;
-        return *data++;
-    }
-    std::string bytes(std::size_t most) {
-        std::string s;
-        for (std::size_t length = byte() % (most + 1); length > 0 && size > 0; --length)
-            s.push_back(static_cast<char>(byte()));
-        return s;
-    }
-};
-
 // The folders a file can go to; hidden ones are not descended into.
 const char* const folders[] = {"", "a", "a/b", "c", ".hidden", "a/.h"};
 const char* const endings[] = {".wav", ".aif", ".WAV", ".Aiff", ".wave", ".AIF", ".txt", ""};
@@ -69,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The files the scan must find: (folder, name) -> head.
     std::map<std::pair<std::string, std::string>, std::string> expected;
-    Input in{data, size};
+    FuzzInput in{data, size};
     for (int files = 0; in.more() && files < 12; ++files) {
         const std::string folder = folders[in.byte() % std::size(folders)];
         std::string name = in.bytes(24);
