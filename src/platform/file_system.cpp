@@ -296,8 +296,10 @@ int createTemporary(const std::string& target, const TargetState& state, std::st
     }
     if (fd < 0 || !state.exists)
         return fd;
-    // Changing the owner clears set-id bits, so the mode comes after it.
-    (void)::fchown(fd, state.owner, state.group);
+    // Changing the owner clears set-id bits, so the mode comes after it. Only root may
+    // give a file away, and some file systems keep no owners: the new file then stays
+    // the saver's own, with the old mode, as an editor's save would leave it.
+    [[maybe_unused]] const int owned = ::fchown(fd, state.owner, state.group);
     if (::fchmod(fd, state.mode) != 0) {
         ::close(fd);
         ::unlink(path->c_str());

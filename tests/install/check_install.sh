@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Checks what Kalvendo installs, the way the desktop and Debian's tools see it:
 #   check_install.sh tree BUILD_DIR APP_ID VERSION     the tree `cmake --install` writes
-#   check_install.sh package BUILD_DIR APP_ID VERSION  the .deb that CPack builds: lintian,
-#                                                      its dependencies, and its payload
+#   check_install.sh package SOURCE_DIR APP_ID VERSION the .deb that scripts/package builds,
+#                                                      with Debian's flags and warnings as
+#                                                      errors: lintian, its dependencies,
+#                                                      and its payload
 # Either way the programs then run from the scratch root, with no display.
 set -euo pipefail
-mode=$1 build=$2 id=$3 version=$4
+mode=$1 dir=$2 id=$3 version=$4
+source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 root=$scratch/root
@@ -22,13 +25,19 @@ expect_equal() { # what expected actual
 
 build_root() {
   if [ "$mode" = tree ]; then
-    DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+    DESTDIR=$root cmake --install "$dir" --prefix /usr >/dev/null
     return
   fi
-  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; fail "cpack"; exit 1; }
-  deb=$scratch/package/kalvendo_${version}_$(dpkg --print-architecture).deb
-  [ -f "$deb" ] || { fail "CPack wrote no $(basename "$deb")"; exit 1; }
+  # The package is built exactly as scripts/package builds it, in a folder of its own.
+  "$dir/scripts/package" "$scratch/package" >"$scratch/package.log" 2>&1 ||
+    { cat "$scratch/package.log"; fail "scripts/package"; exit 1; }
+  deb=$(tail -1 "$scratch/package.log")
+  [ "$deb" = "$scratch/package/kalvendo_${version}_$(dpkg --print-architecture).deb" ] && [ -f "$deb" ] ||
+    { cat "$scratch/package.log"; fail "scripts/package wrote no kalvendo_${version}_*.deb"; exit 1; }
+  grep -q -- '-Werror' "$scratch/package/compile_commands.json" ||
+    fail "the package is not built with warnings as errors"
+  grep -q -- '-D_FORTIFY_SOURCE=2' "$scratch/package/compile_commands.json" ||
+    fail "the package is not built with Debian's flags"
   echo "lintian $(basename "$deb"):"
   lintian --fail-on error,warning --pedantic "$deb" 2>/dev/null || fail "lintian reports errors or warnings"
   local depends
@@ -76,6 +85,15 @@ check_desktop_files() {
   expect_equal "desktop Exec" "kalvendo %f" "$(desktop_key Exec)"
   expect_equal "desktop Icon" "$id" "$(desktop_key Icon)"
   expect_equal "desktop MimeType" "application/x-kalvendo-catalogue;" "$(desktop_key MimeType)"
+  # The window's X11 class is the application's name, which docks match to the entry.
+  expect_equal "desktop StartupWMClass" "Kalvendo" "$(desktop_key StartupWMClass)"
+  [ -n "$(desktop_key 'Name\[de\]')" ] && [ -n "$(desktop_key 'Comment\[de\]')" ] ||
+    fail "desktop entry has no German name or comment"
+  grep -q '<summary xml:lang="de">' "$metainfo" || fail "metainfo has no German summary"
+  local picture
+  picture=$(sed -n 's|.*<image>[^<]*/\(docs/screenshots/[^<]*\)</image>.*|\1|p' "$metainfo")
+  [ -n "$picture" ] && [ -s "$source_tree/$picture" ] ||
+    fail "metainfo's screenshot '$picture' is not a picture in the source tree"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "metainfo does not launch $id.desktop"
   grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
