@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/interfaces.h"
+#include "app/media_presence.h"
 #include "core/catalogue.h"
 #include "core/settings.h"
 
@@ -26,6 +27,8 @@ struct App {
     Settings settings;
     std::string currentCataloguePath;
     PlaybackState playback;
+    // Which media were reachable when last checked; the window keeps it fresh.
+    MediaPresence presence;
 
     RowList& rowList;
     StatusFields& status;

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,60 @@ std::optional<std::string> currentFolder() {
     if (!folder)
         return std::nullopt;
     return std::string(folder.get());
+}
+
+namespace {
+
+std::string parentFolder(const std::string& folder) {
+    const std::size_t slash = folder.find_last_of(pathSeparator);
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string(1, pathSeparator) : folder.substr(0, slash);
+}
+
+bool statFolder(const std::string& path, struct stat& st) {
+    return ::stat(path.empty() ? "/" : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+FolderReach probeFolder(const std::string& folder) {
+    FolderReach reach;
+    reach.probed = true;
+    struct stat st {};
+    // A file in the root folder has the folder "", which stands for "/".
+    std::string nearest = folder.empty() ? std::string(1, pathSeparator) : folder;
+    if (statFolder(nearest, st)) {
+        reach.exists = true;
+        reach.device = static_cast<std::uint64_t>(st.st_dev);
+    } else {
+        do {
+            nearest = parentFolder(nearest);
+        } while (!nearest.empty() && !statFolder(nearest, st));
+        if (nearest.empty())
+            return reach; // a relative folder with no existing part
+    }
+    reach.nearest = nearest;
+    reach.nearestDevice = static_cast<std::uint64_t>(st.st_dev);
+    struct stat above {};
+    const std::string parent = parentFolder(nearest);
+    reach.nearestIsMountTop = parent.empty() || !statFolder(parent, above) ||
+                              above.st_dev != st.st_dev || above.st_ino == st.st_ino;
+    return reach;
+}
+
+MountWatch::MountWatch() : fd_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+
+MountWatch::~MountWatch() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool MountWatch::changed() {
+    if (fd_ < 0)
+        return false;
+    pollfd ready{fd_, POLLPRI, 0};
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLPRI | POLLERR)) != 0;
 }
 
 bool isDirectory(const std::string& path) {

@@ -45,6 +45,39 @@ std::optional<std::string> resolvedFolder(const std::string& path);
 std::optional<std::string> currentFolder();
 
 bool isDirectory(const std::string& path);
+
+// What the file system tells of a folder that entries were catalogued in: whether
+// it is there and, when it is not, the nearest folder above it that is, whether
+// that one is the top folder of a mounted file system ("/" included), and the
+// device each lies on.
+struct FolderReach {
+    bool probed = false; // false: no answer came (a dead network mount)
+    bool exists = false;
+    std::uint64_t device = 0; // of the folder, when it exists
+    std::string nearest;      // the folder itself when it exists
+    bool nearestIsMountTop = false;
+    std::uint64_t nearestDevice = 0;
+};
+// Every call here may block as long as the file system does: call it off the
+// window's thread.
+FolderReach probeFolder(const std::string& folder);
+
+// Reports that file systems were mounted or unmounted since it was last asked.
+class MountWatch {
+  public:
+    MountWatch();
+    ~MountWatch();
+    MountWatch(const MountWatch&) = delete;
+    MountWatch& operator=(const MountWatch&) = delete;
+    // A handle that becomes ready with an exceptional condition at every change of
+    // the mount table; -1 where the system offers none.
+    int handle() const { return fd_; }
+    // True when the mount table changed since the last call; it does not block.
+    bool changed();
+
+  private:
+    int fd_ = -1;
+};
 // True for a plain file, or a link to one; false for a folder, pipe or device.
 bool isRegularFile(const std::string& path);
 // Whether the file can be opened for reading; a named pipe is not waited for.

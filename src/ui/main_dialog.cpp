@@ -74,6 +74,9 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
             model_.rows().settle();
         });
     }
+    model_.setPresence(&app_->presence);
+    presence_ = new PresenceWatch(*app_, this);
+    connect(presence_, &PresenceWatch::changed, this, [this] { model_.presenceChanged(); });
     options_ = new OptionsDialog(this, app_->settings);
     buildMenu();
     addMenuShortcuts();
@@ -302,11 +305,16 @@ void MainDialog::runCommand(int id) {
     found->second();
     // Rows added or removed by the command reach the view in one change.
     model_.rows().settle();
+    // The media of a catalogue that changed are checked afresh.
+    if (id == command::openDatabase || id == command::newDatabase || id == command::scanHd ||
+        id == command::scanCd)
+        presence_->refresh();
 }
 
 void MainDialog::openCatalogue(const std::string& path) {
     openDatabaseFrom(*app_, path);
     model_.rows().settle();
+    presence_->refresh();
 }
 
 QAction* MainDialog::menuAction(int id) const {

@@ -4,6 +4,7 @@
 #include "ui/help_viewer.h"
 #include "ui/options_dialog.h"
 #include "ui/picture_button.h"
+#include "ui/presence_watch.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_media_control.h"
 #include "ui/qt_status.h"
@@ -64,6 +65,7 @@ class MainDialog : public QMainWindow {
     HelpViewer* helpViewer() const { return help_; }
     // The window's own player, when no other was passed in.
     QtMediaControl* mediaControl() const { return ownMedia_; }
+    PresenceWatch* presenceWatch() const { return presence_; }
 
     SampleListView* sampleList;
     QLineEdit* messageField;
@@ -102,6 +104,7 @@ class MainDialog : public QMainWindow {
     QMenu* systemMenu_ = nullptr;
     OptionsDialog* options_ = nullptr;
     QPointer<HelpViewer> help_;
+    PresenceWatch* presence_ = nullptr;
 };
 
 } // namespace kalvendo

@@ -2,6 +2,9 @@
 
 #include "ui/text_bytes.h"
 
+#include <QBrush>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -53,13 +56,31 @@ int RowModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+QString offlineText(const Row& row, const MediaPresence* presence) {
+    if (presence == nullptr || !presence->isOffline(row.entry()))
+        return {};
+    return QStringLiteral("offline: medium ") + fromBytes(row.medium());
+}
+
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     // A row on its way out may show an entry that is already gone.
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.settledCount() ||
+    if (!index.isValid() || index.row() >= rows_.settledCount() ||
         rows_.removalPending(index.row()))
         return {};
+    const Row& row = rows_.settledAt(index.row());
+    if (role == Qt::ForegroundRole || role == Qt::ToolTipRole ||
+        role == Qt::AccessibleDescriptionRole) {
+        const QString offline = offlineText(row, presence_);
+        if (offline.isEmpty())
+            return {};
+        if (role == Qt::ForegroundRole)
+            return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        return offline;
+    }
+    if (role != Qt::DisplayRole)
+        return {};
     std::string buffer;
-    const std::string_view text = cellView(rows_.settledAt(index.row()), index.column(), buffer);
+    const std::string_view text = cellView(row, index.column(), buffer);
     if (text.size() <= cellTextLimit)
         return fromBytes(text);
     return fromBytes(boundedPrefix(text, cellTextLimit)) + QChar(0x2026);
@@ -172,6 +193,12 @@ void RowModel::restoreTopRow() {
     const int across = sideways->value();
     view_->scrollTo(top, QAbstractItemView::PositionAtTop);
     sideways->setValue(across);
+}
+
+void RowModel::presenceChanged() {
+    if (rows_.settledCount() > 0)
+        emit dataChanged(index(0, 0), index(rows_.settledCount() - 1, ColumnCount - 1),
+                         {Qt::ForegroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 void RowModel::cellChanged(int row, int column) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/interfaces.h"
+#include "app/media_presence.h"
 #include "core/sorted_rows.h"
 
 #include <QAbstractItemView>
@@ -28,6 +29,11 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     void setSelectionModel(QItemSelectionModel* selection) { selection_ = selection; }
     // The view whose top row stays at the top when many rows come or go at once.
     void setView(QAbstractItemView* view) { view_ = view; }
+    // Rows of media that this finds offline are drawn dimmed and say so; it is only
+    // looked up, the file system is never asked while painting.
+    void setPresence(const MediaPresence* presence) { presence_ = presence; }
+    // The presence looked up has changed: every row is drawn again.
+    void presenceChanged();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -56,6 +62,10 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     QModelIndexList moving_;
     std::vector<int> selectedBeforeMove_;
     QPersistentModelIndex topRow_;
+    const MediaPresence* presence_ = nullptr;
 };
+
+// "offline: medium M" for a row whose medium is offline, empty otherwise.
+QString offlineText(const Row& row, const MediaPresence* presence);
 
 } // namespace kalvendo

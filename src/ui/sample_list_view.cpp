@@ -224,7 +224,11 @@ bool SampleListView::viewportEvent(QEvent* event) {
         return true;
     }
     const QRect rowRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
-    QToolTip::showText(help->globalPos(), fromBytes(rowFilePath(app_->rows().settledAt(row))),
+    // A row of an offline medium says so; any other shows its file's full path.
+    const QVariant offline = model()->index(row, NameColumn).data(Qt::ToolTipRole);
+    QToolTip::showText(help->globalPos(),
+                       offline.isValid() ? offline.toString()
+                                         : fromBytes(rowFilePath(app_->rows().settledAt(row))),
                        viewport(), rowRect);
     return true;
 }

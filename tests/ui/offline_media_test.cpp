@@ -1,0 +1,95 @@
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+#include "ui/main_app.h"
+#include "ui/main_dialog.h"
+
+#include <QBrush>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace kalvendo;
+
+// The window with a catalogue of two media whose folders are scratch folders: a
+// disk under a folder of mount folders, and a CD. Removing a folder unplugs it.
+class OfflineMediaTest : public QObject {
+    Q_OBJECT
+
+    struct Window {
+        test::TempDir dir;
+        test::ScriptedDialogs dialogs;
+        test::FakeMedia media;
+        MainDialog w{&dialogs, &media};
+        std::string disk = dir.mkdir("media/usb/Drums");
+        std::string cd = dir.mkdir("cdrom/Loops");
+
+        Window() {
+            add("kick.wav", disk, "HDD");
+            add("loop.wav", cd, "Vol 1");
+            add("snare.wav", disk, "HDD");
+            w.rowModel().rows().settle();
+        }
+        void add(const char* name, const std::string& folder, const char* medium) {
+            dir.write(std::filesystem::path(folder).lexically_relative(dir.path()).string() + "/" +
+                          name,
+                      "RIFF");
+            const SampleRecord& entry =
+                w.app().catalogue.addTail(test::record(name, folder, medium));
+            addRowOfEntry(w.app(), entry, KilobyteRounding::Truncated);
+        }
+        // Checks the media afresh and waits for the answer.
+        void checked(bool byActivation = false) {
+            QSignalSpy changed(w.presenceWatch(), &PresenceWatch::changed);
+            if (byActivation) {
+                QEvent activate(QEvent::WindowActivate);
+                QCoreApplication::sendEvent(&w, &activate);
+            } else {
+                w.presenceWatch()->refresh();
+            }
+            QVERIFY(changed.wait(5000));
+        }
+        QVariant cell(const char* name, int role) {
+            QAbstractItemModel* m = w.sampleList->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->index(r, 0).data().toString() == QLatin1String(name))
+                    return m->index(r, DescriptionColumn).data(role);
+            return QStringLiteral("no such row");
+        }
+    };
+
+  private slots:
+    void initTestCase() { MainApp::installFontSubstitutions(); }
+
+    void rowsOfAnUnpluggedMediumAreDimmedAndSaySoUntilItComesBack() {
+        Window t;
+        t.checked();
+        for (const char* name : {"kick.wav", "loop.wav"}) {
+            QVERIFY(!t.cell(name, Qt::ForegroundRole).isValid());
+            QVERIFY(!t.cell(name, Qt::ToolTipRole).isValid());
+        }
+        std::filesystem::rename(t.dir.file("media/usb"), t.dir.file("away"));
+        std::filesystem::rename(t.dir.file("cdrom"), t.dir.file("ejected"));
+        // Being activated is what tells the window to look again.
+        t.checked(true);
+        QCOMPARE(t.cell("kick.wav", Qt::ToolTipRole).toString(),
+                 QStringLiteral("offline: medium HDD"));
+        QCOMPARE(t.cell("snare.wav", Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("offline: medium HDD"));
+        QCOMPARE(t.cell("loop.wav", Qt::ToolTipRole).toString(),
+                 QStringLiteral("offline: medium Vol 1"));
+        const QColor dim = QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+        QCOMPARE(t.cell("loop.wav", Qt::ForegroundRole).value<QBrush>().color(), dim);
+        // The texts stay as they were.
+        QCOMPARE(t.cell("loop.wav", Qt::DisplayRole).toString(), QString());
+
+        std::filesystem::rename(t.dir.file("ejected"), t.dir.file("cdrom"));
+        t.checked(true);
+        QVERIFY(!t.cell("loop.wav", Qt::ToolTipRole).isValid());
+        QCOMPARE(t.cell("kick.wav", Qt::ToolTipRole).toString(),
+                 QStringLiteral("offline: medium HDD"));
+    }
+};
+
+QTEST_MAIN(OfflineMediaTest)
+#include "offline_media_test.moc"
