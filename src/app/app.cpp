@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "core/version.h"
 #include "platform/file_system.h"
 
 namespace kalvendo {
@@ -25,6 +26,34 @@ const SampleRecord* storedEntry(Catalogue& catalogue, const SampleRecord& record
 
 } // namespace
 
+void App::markCatalogueChanged() {
+    if (catalogueChanged_)
+        return;
+    catalogueChanged_ = true;
+    showTitle();
+}
+
+void App::markCatalogueUnchanged() {
+    catalogueChanged_ = false;
+    showTitle();
+}
+
+void App::showTitle() {
+    status.setTitle(catalogueTitle(currentCataloguePath, catalogueChanged_));
+}
+
+std::string catalogueTitle(const std::string& cataloguePath, bool changed) {
+    std::string title = std::string("Kalvendo ") + programVersion;
+    if (!cataloguePath.empty()) {
+        const std::size_t slash = cataloguePath.find_last_of(pathSeparator);
+        title += " - ";
+        title += slash == std::string::npos ? cataloguePath : cataloguePath.substr(slash + 1);
+    }
+    if (changed)
+        title += " *";
+    return title;
+}
+
 void addRow(App& app, const SampleRecord& record, KilobyteRounding rounding) {
     const bool kilobytes = app.settings.sizeInKilobytes;
     const SampleRecord* entry = storedEntry(app.catalogue, record);
@@ -42,6 +71,7 @@ void removeRowAndEntry(App& app, int row, Catalogue::Position entry) {
         app.rows().detachFrom(record);
     app.catalogue.removeAt(entry);
     app.rows().remove(row);
+    app.markCatalogueChanged();
 }
 
 std::string rowFilePath(const Row& row) {

@@ -37,7 +37,24 @@ struct App {
 
     SortedRows& rows() { return rowList.rows(); }
     void showEntryCount() { status.setEntryCounter(catalogue.countText()); }
+
+    // Whether the catalogue differs from its file (or holds entries never saved).
+    // Every command that changes the catalogue marks it; a save, an open and a new
+    // catalogue clear the mark. The window's title follows both this and
+    // currentCataloguePath.
+    bool catalogueChanged() const { return catalogueChanged_; }
+    void markCatalogueChanged();
+    void markCatalogueUnchanged();
+    // Shows the title again, for a change of currentCataloguePath alone.
+    void showTitle();
+
+  private:
+    bool catalogueChanged_ = false;
 };
+
+// "Kalvendo 1.0", then " - " and the catalogue file's name when there is one, then
+// " *" while the catalogue is changed.
+std::string catalogueTitle(const std::string& cataloguePath, bool changed);
 
 // The files the folder pickers of the scans and of Copy file show: every file.
 inline const FileFilter soundFilesFilter{"sound-files", {"*"}};

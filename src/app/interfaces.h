@@ -33,6 +33,8 @@ class StatusFields {
     // An empty bar for total steps; a total of 0 or below shows an empty bar.
     virtual void startProgress(std::int64_t total) = 0;
     virtual void advanceProgress() = 0;
+    // The window's title: the program, the catalogue's file and whether it is changed.
+    virtual void setTitle(std::string_view text) = 0;
 };
 
 // A path chosen in a file dialog and its last component.
@@ -47,6 +49,9 @@ struct FileFilter {
     std::string description;
     std::vector<std::string> patterns;
 };
+
+// The answers to "Save changes?".
+enum class SaveChangesAnswer { Save, Discard, Cancel };
 
 // The dialogs and message boxes that commands open. Each returns when the user
 // has answered; nullopt means cancelled.
@@ -63,6 +68,8 @@ class Dialogs {
     // The text after the dialog: the edited one after OK, current after Escape.
     virtual std::string askDescription(std::string_view current) = 0;
     virtual void askToInsertCd(std::string_view title) = 0;
+    // "Save changes?" with the buttons "Save", "Discard" and "Cancel".
+    virtual SaveChangesAnswer askToSaveChanges() = 0;
 };
 
 // The player: a file name that opens the file and then reports that it is open

@@ -15,6 +15,7 @@ class QuietStatus : public StatusFields {
     void setEntryCounter(std::string_view) override {}
     void startProgress(std::int64_t) override {}
     void advanceProgress() override {}
+    void setTitle(std::string_view) override {}
 };
 
 // The console asks nothing: its commands call the work directly with what the
@@ -30,6 +31,8 @@ class ConsoleDialogs : public Dialogs {
     std::optional<ChosenPath> chooseCopyDestination(const FileFilter&) override { return {}; }
     std::string askDescription(std::string_view current) override { return std::string(current); }
     void askToInsertCd(std::string_view) override {}
+    // A console command saves only where its command line says so.
+    SaveChangesAnswer askToSaveChanges() override { return SaveChangesAnswer::Discard; }
 };
 
 class NoMedia : public MediaControl {

@@ -156,7 +156,10 @@ bool describeRow(App& app, int row, std::string_view text) {
         return false;
     }
     const SharedText description(text);
-    app.catalogue.at(entry).description = description;
+    SharedText& kept = app.catalogue.at(entry).description;
+    if (std::string_view(kept) != text)
+        app.markCatalogueChanged();
+    kept = description;
     app.rows().setDescription(row, description);
     return true;
 }

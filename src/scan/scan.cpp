@@ -103,6 +103,7 @@ class TreeScan {
         app_.catalogue.addHead(record);
         addRow(app_, record, first ? KilobyteRounding::Truncated : KilobyteRounding::PlusOne);
         ++result_.entriesAdded;
+        app_.markCatalogueChanged();
     }
 
     // Entries of one day hold one date text.

@@ -93,6 +93,7 @@ std::string upperCaseExtension(std::string_view path) {
 OpenResult openCatalogueFile(App& app, const std::string& path) {
     if (!hasCatalogueExtension(path)) {
         app.currentCataloguePath.clear();
+        app.showTitle();
         return {OpenStatus::RefusedExtension};
     }
     // The catalogue and the rows in memory go only once the new ones are whole.
@@ -110,10 +111,16 @@ OpenResult openCatalogueFile(App& app, const std::string& path) {
         return {OpenStatus::NotOpened};
     }
     app.currentCataloguePath = path;
+    app.markCatalogueUnchanged();
+    // The entries left out are missing from the catalogue, not yet from its file.
+    if (result.entriesLeftOut > 0)
+        app.markCatalogueChanged();
     return result;
 }
 
 void openDatabase(App& app) {
+    if (!mayReplaceCatalogue(app))
+        return;
     if (const std::optional<std::string> chosen =
             app.dialogs.chooseCatalogueToOpen(catalogueFilter))
         openDatabaseFrom(app, *chosen);
@@ -140,11 +147,20 @@ SaveStatus saveCatalogueTo(App& app, const std::string& path) {
     app.currentCataloguePath = path;
     if (!hasCatalogueExtension(path)) {
         app.currentCataloguePath.clear();
+        app.showTitle();
         return SaveStatus::RefusedExtension;
     }
-    if (app.catalogue.count() == 0)
+    // An empty catalogue writes nothing, and nothing is left to lose.
+    if (app.catalogue.count() == 0) {
+        app.markCatalogueUnchanged();
         return SaveStatus::NothingToSave;
-    return writeCatalogueFile(path, app.catalogue) ? SaveStatus::Saved : SaveStatus::Failed;
+    }
+    if (!writeCatalogueFile(path, app.catalogue)) {
+        app.showTitle();
+        return SaveStatus::Failed;
+    }
+    app.markCatalogueUnchanged();
+    return SaveStatus::Saved;
 }
 
 void saveDatabaseAs(App& app) {
@@ -163,7 +179,24 @@ void saveDatabase(App& app) {
     tellSaveResult(app, saveCatalogueTo(app, path), path);
 }
 
+bool mayReplaceCatalogue(App& app) {
+    if (!app.catalogueChanged())
+        return true;
+    switch (app.dialogs.askToSaveChanges()) {
+    case SaveChangesAnswer::Discard:
+        return true;
+    case SaveChangesAnswer::Cancel:
+        return false;
+    case SaveChangesAnswer::Save:
+        break;
+    }
+    saveDatabase(app);
+    return !app.catalogueChanged();
+}
+
 void newDatabase(App& app) {
+    if (!mayReplaceCatalogue(app))
+        return;
     app.status.showMessageNow("Freeing memory");
     const std::int32_t entries = app.catalogue.count();
     // An empty catalogue shows a full bar.
@@ -180,6 +213,7 @@ void newDatabase(App& app) {
     app.showEntryCount();
     app.status.setMessage("");
     app.currentCataloguePath.clear();
+    app.markCatalogueUnchanged();
 }
 
 } // namespace kalvendo

@@ -38,6 +38,12 @@ void saveDatabase(App& app);
 void saveDatabaseAs(App& app);
 void newDatabase(App& app);
 
+// Before the catalogue goes (New, Open, the end of the program): when it is
+// changed, asks "Save changes?" and saves on Save. True when the caller may go on:
+// nothing was changed, the user discarded the changes, or the save wrote them;
+// false after Cancel or a save that did not write.
+bool mayReplaceCatalogue(App& app);
+
 // The text after the last dot of the file name of path, upper-cased; empty without one.
 std::string upperCaseExtension(std::string_view path);
 

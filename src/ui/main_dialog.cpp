@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QWindow>
 
@@ -54,7 +55,7 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     setCentralWidget(client);
 
     buildControls(client);
-    status_ = std::make_unique<QtStatus>(messageField, entryCounter, progressBar);
+    status_ = std::make_unique<QtStatus>(this, messageField, entryCounter, progressBar);
     if (dialogs == nullptr) {
         ownDialogs_ = std::make_unique<QtDialogs>(this);
         dialogs = ownDialogs_.get();
@@ -88,6 +89,8 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     entryCounter->setText(QStringLiteral("0"));
     progressBar->setValue(100);
     app_->settings.applyStartValues();
+    app_->showTitle();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainDialog::commitData);
 
     client->setFixedSize(DialogUnits(font()).size(392, 176));
     adjustSize();
@@ -345,9 +348,23 @@ void MainDialog::showHelp() {
 }
 
 void MainDialog::closeEvent(QCloseEvent* event) {
+    if (!mayReplaceCatalogue(*app_)) {
+        event->ignore();
+        return;
+    }
     if (help_)
         help_->close();
     event->accept();
+}
+
+// A logout asks as the close box does; Cancel keeps the session.
+void MainDialog::commitData(QSessionManager& manager) {
+    if (!app_->catalogueChanged() || !manager.allowsInteraction())
+        return;
+    const bool mayGo = mayReplaceCatalogue(*app_);
+    manager.release();
+    if (!mayGo)
+        manager.cancel();
 }
 
 } // namespace kalvendo

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSessionManager>
 
 #include <functional>
 #include <map>
@@ -81,6 +82,7 @@ class MainDialog : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void commitData(QSessionManager& manager);
 
   private:
     void buildControls(QWidget* client);

@@ -50,4 +50,10 @@ void QtDialogs::askToInsertCd(std::string_view title) {
     InsertCdDialog(parent_, fromBytes(title)).exec();
 }
 
+SaveChangesAnswer QtDialogs::askToSaveChanges() {
+    SaveChangesDialog dialog(parent_);
+    dialog.exec();
+    return dialog.answer();
+}
+
 } // namespace kalvendo

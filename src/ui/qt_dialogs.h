@@ -19,6 +19,7 @@ class QtDialogs : public Dialogs {
     std::optional<ChosenPath> chooseCopyDestination(const FileFilter& filter) override;
     std::string askDescription(std::string_view current) override;
     void askToInsertCd(std::string_view title) override;
+    SaveChangesAnswer askToSaveChanges() override;
 
   private:
     QWidget* parent_;

@@ -22,6 +22,10 @@ void QtStatus::showMessageNow(std::string_view text) {
     message_->repaint();
 }
 
+void QtStatus::setTitle(std::string_view text) {
+    window_->setWindowTitle(fromBytes(text));
+}
+
 void QtStatus::setEntryCounter(std::string_view text) {
     counter_->setText(fromBytes(text));
 }

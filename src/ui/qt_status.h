@@ -13,17 +13,19 @@ namespace kalvendo {
 // it at every thousandth cost more than loading a small catalogue.
 class QtStatus : public StatusFields {
   public:
-    QtStatus(QLineEdit* message, QLineEdit* counter, QProgressBar* progress)
-        : message_(message), counter_(counter), progress_(progress) {}
+    QtStatus(QWidget* window, QLineEdit* message, QLineEdit* counter, QProgressBar* progress)
+        : window_(window), message_(message), counter_(counter), progress_(progress) {}
     void setMessage(std::string_view text) override;
     void showMessageNow(std::string_view text) override;
     void setEntryCounter(std::string_view text) override;
     void startProgress(std::int64_t total) override;
     void advanceProgress() override;
+    void setTitle(std::string_view text) override;
 
   private:
     void show(bool repaintNow);
 
+    QWidget* window_;
     QLineEdit* message_;
     QLineEdit* counter_;
     QProgressBar* progress_;

@@ -78,6 +78,24 @@ ExtensionErrorDialog::ExtensionErrorDialog(QWidget* parent)
     addButton(QStringLiteral("OK"), 35, 28, true, true);
 }
 
+SaveChangesDialog::SaveChangesDialog(QWidget* parent)
+    : TemplateDialog(parent, QStringLiteral("Kalvendo"), 170, 46) {
+    addLabel(QStringLiteral("Save changes?"), units(7, 7, 156, 10));
+    const std::pair<const char*, SaveChangesAnswer> buttons[] = {
+        {"Save", SaveChangesAnswer::Save},
+        {"Discard", SaveChangesAnswer::Discard},
+        {"Cancel", SaveChangesAnswer::Cancel},
+    };
+    int x = 7;
+    for (const auto& [text, answer] : buttons) {
+        const bool isSave = answer == SaveChangesAnswer::Save;
+        QPushButton* button = addButton(QLatin1String(text), x, 25, isSave, isSave);
+        button->setObjectName(QLatin1String(text).toString().toLower());
+        connect(button, &QPushButton::clicked, this, [this, answer = answer] { answer_ = answer; });
+        x += 53;
+    }
+}
+
 AboutDialog::AboutDialog(QWidget* parent)
     : TemplateDialog(parent, QStringLiteral("About Kalvendo"), 167, 88) {
     auto* icon = new QLabel(this);

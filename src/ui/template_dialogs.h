@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/interfaces.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +54,18 @@ class ExtensionErrorDialog : public TemplateDialog {
     Q_OBJECT
   public:
     explicit ExtensionErrorDialog(QWidget* parent);
+};
+
+// "Save changes?" with buttons in the program's own wording, whatever the
+// platform's theme would call them. Escape and the close box answer Cancel.
+class SaveChangesDialog : public TemplateDialog {
+    Q_OBJECT
+  public:
+    explicit SaveChangesDialog(QWidget* parent);
+    SaveChangesAnswer answer() const { return answer_; }
+
+  private:
+    SaveChangesAnswer answer_ = SaveChangesAnswer::Cancel;
 };
 
 class AboutDialog : public TemplateDialog {

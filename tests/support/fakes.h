@@ -28,10 +28,12 @@ class RecordingStatus : public StatusFields {
         progressPosition = 0;
     }
     void advanceProgress() override { ++progressPosition; }
+    void setTitle(std::string_view text) override { title = std::string(text); }
 
     std::string message;
     std::vector<std::string> repainted;
     std::string entryCounter;
+    std::string title;
     int counterWrites = 0;
     std::int64_t progressHigh = 100, progressPosition = 100;
 };
@@ -65,6 +67,15 @@ class ScriptedDialogs : public Dialogs {
         return take(descriptionAnswers).value_or(std::string(current));
     }
     void askToInsertCd(std::string_view title) override { cdsAskedFor.emplace_back(title); }
+    // Cancel once the answers run out, so that a question nobody expected loses nothing.
+    SaveChangesAnswer askToSaveChanges() override {
+        ++saveChangesAsked;
+        if (saveChangesAnswers.empty())
+            return SaveChangesAnswer::Cancel;
+        const SaveChangesAnswer answer = saveChangesAnswers.front();
+        saveChangesAnswers.pop_front();
+        return answer;
+    }
 
     static std::optional<std::string> take(std::deque<std::optional<std::string>>& answers) {
         if (answers.empty())
@@ -83,6 +94,8 @@ class ScriptedDialogs : public Dialogs {
     std::deque<std::optional<std::string>> descriptionAnswers; // nullopt: Escape
     std::vector<std::string> descriptionsAsked;
     std::vector<std::string> cdsAskedFor;
+    std::deque<SaveChangesAnswer> saveChangesAnswers;
+    int saveChangesAsked = 0;
     int scanPickerShown = 0, cdTitleShown = 0, openShown = 0, saveShown = 0, extensionErrors = 0;
 };
 

@@ -253,7 +253,10 @@ class ListGesturesTest : public QObject {
         QCOMPARE(t.dialogs.saveShown, 1); // no file yet: Save asks as Save as does
         t.key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(t.dialogs.saveShown, 2);
+        // The deletion is not saved: Open and New ask first.
+        t.dialogs.saveChangesAnswers = {SaveChangesAnswer::Discard, SaveChangesAnswer::Discard};
         t.key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(t.dialogs.saveChangesAsked, 1);
         QCOMPARE(t.dialogs.openShown, 1);
         t.key(Qt::Key_F1);
         QVERIFY(t.w.helpViewer() != nullptr && t.w.helpViewer()->isVisible());
@@ -262,9 +265,11 @@ class ListGesturesTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(&t.w));
         t.list->setFocus();
         t.key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(t.dialogs.saveChangesAsked, 2);
         QCOMPARE(t.list->model()->rowCount(), 0);
         QVERIFY(fileExists(t.file("a.wav")));
         t.key(Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(t.dialogs.saveChangesAsked, 2);
         QVERIFY(!t.w.isVisible());
     }
 

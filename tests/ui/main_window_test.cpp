@@ -225,7 +225,7 @@ class MainWindowTest : public QObject {
 
     void progressBarCopesWithAnyCount() {
         auto w = window();
-        QtStatus status(w->messageField, w->entryCounter, w->progressBar);
+        QtStatus status(w.get(), w->messageField, w->entryCounter, w->progressBar);
         struct {
             int high;
             int steps;
@@ -254,6 +254,58 @@ class MainWindowTest : public QObject {
         QTest::keyClick(w->playButton, Qt::Key_Return);
         QTRY_COMPARE(dialogs.messages, std::vector<std::string>{"No file(s) selected"});
         w->runCommand(57665);
+        QVERIFY(!w->isVisible());
+    }
+
+    // The box has the program's own three buttons; each gives its answer, and
+    // Escape is Cancel.
+    void saveChangesBoxOffersSaveDiscardAndCancel() {
+        QtDialogs real(nullptr);
+        const std::pair<const char*, SaveChangesAnswer> answers[] = {
+            {"save", SaveChangesAnswer::Save},
+            {"discard", SaveChangesAnswer::Discard},
+            {"cancel", SaveChangesAnswer::Cancel},
+            {nullptr, SaveChangesAnswer::Cancel},
+        };
+        for (const auto& [button, expected] : answers) {
+            QStringList seen;
+            QTimer::singleShot(0, [&seen, button = button] {
+                QWidget* box = QApplication::activeModalWidget();
+                QVERIFY(box);
+                for (QPushButton* b : box->findChildren<QPushButton*>())
+                    seen << b->text();
+                for (QLabel* l : box->findChildren<QLabel*>())
+                    if (!l->text().isEmpty())
+                        seen << l->text();
+                if (button == nullptr)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->findChild<QPushButton*>(QLatin1String(button))->click();
+            });
+            QCOMPARE(real.askToSaveChanges(), expected);
+            seen.sort();
+            QCOMPARE(seen, QStringList({"Cancel", "Discard", "Save", "Save changes?"}));
+        }
+    }
+
+    // The close box and Exit ask about unsaved changes; Cancel keeps the window open.
+    void closingAChangedCatalogueAsksFirst() {
+        auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        dialogs.saveChangesAsked = 0;
+        w->close();
+        QCOMPARE(dialogs.saveChangesAsked, 0);
+        w->show();
+        w->app().catalogue.addTail(test::record("a.wav"));
+        w->app().markCatalogueChanged();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Kalvendo 1.0 *"));
+        dialogs.saveChangesAnswers = {SaveChangesAnswer::Cancel};
+        w->runCommand(57665);
+        QVERIFY(w->isVisible());
+        dialogs.saveChangesAnswers = {SaveChangesAnswer::Discard};
+        w->close();
+        QCOMPARE(dialogs.saveChangesAsked, 2);
         QVERIFY(!w->isVisible());
     }
 

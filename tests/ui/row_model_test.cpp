@@ -214,7 +214,7 @@ class RowModelTest : public QObject {
     void progressBarPaintsAtMostEvery40Milliseconds() {
         auto w = shownWindow();
         QVERIFY(w);
-        QtStatus status(w->messageField, w->entryCounter, w->progressBar);
+        QtStatus status(w.get(), w->messageField, w->entryCounter, w->progressBar);
         PaintCounter counter;
         w->progressBar->installEventFilter(&counter);
         QElapsedTimer clock;
