@@ -5,6 +5,7 @@
 #include "storage/catalogue_writer.h"
 
 #include <exception>
+#include <optional>
 
 namespace kalvendo {
 
@@ -18,14 +19,45 @@ bool fileIsMissing(const SampleRecord& entry) {
     return !fileExists(joinPath(entry.folderPath, entry.fileName));
 }
 
+std::string keptText(int kept) {
+    if (kept == 0)
+        return {};
+    return std::to_string(kept) + (kept == 1 ? " entry was" : " entries were") +
+           " kept because their medium is offline";
+}
+
+// Leaves out the entries whose file is missing on a medium that is present.
+MediaPresence leaveOutMissing(Catalogue& entries, OpenResult& result) {
+    const MediaPresence presence = checkPresenceNow(entries);
+    Catalogue::Position at = entries.getHeadPosition();
+    while (at) {
+        const Catalogue::Position here = at;
+        const SampleRecord& entry = entries.getNext(at);
+        if (presence.isOffline(entry)) {
+            ++result.entriesKeptOffline;
+        } else if (fileIsMissing(entry)) {
+            entries.removeAt(here);
+            ++result.entriesLeftOut;
+            --result.entriesLoaded;
+        }
+    }
+    return presence;
+}
+
 // What every Open ends with, a cancelled one too.
 void finishOpen(App& app, const OpenResult& result) {
     app.showEntryCount();
-    app.status.setMessage("Database loaded");
+    const std::string kept = keptText(result.entriesKeptOffline);
+    app.status.setMessage(kept.empty() ? std::string("Database loaded")
+                                       : "Database loaded; " + kept);
+    // The file is written again only when entries were left out of it.
     if (result.entriesLeftOut > 0) {
         saveDatabase(app);
-        app.dialogs.showMessage("Some sound-files could not be found.\n"
-                                "The invalid references have been deleted from the database.");
+        std::string text = "Some sound-files could not be found.\n"
+                           "The invalid references have been deleted from the database.";
+        if (!kept.empty())
+            text += "\n" + kept + ".";
+        app.dialogs.showMessage(text);
     }
 }
 
@@ -38,7 +70,8 @@ void tellSaveResult(App& app, SaveStatus status, const std::string& path) {
 
 // Reads the entries of the file at path into entries. False when the file is not
 // a plain file that can be read, or when memory runs out on the way.
-bool readCatalogue(App& app, const std::string& path, Catalogue& entries, OpenResult& result) {
+bool readCatalogue(App& app, const std::string& path, Catalogue& entries, OpenResult& result,
+                   std::optional<MediaPresence>& presence) {
     try {
         CatalogueFileReader reader;
         if (!reader.open(path))
@@ -47,15 +80,12 @@ bool readCatalogue(App& app, const std::string& path, Catalogue& entries, OpenRe
         app.status.showMessageNow("Loading database...");
         app.status.startProgress(expected);
         while (!reader.atEnd()) {
-            SampleRecord entry = reader.readEntry();
-            if (app.settings.autoDeleteInvalid && fileIsMissing(entry)) {
-                ++result.entriesLeftOut;
-            } else {
-                entries.addTail(std::move(entry));
-                ++result.entriesLoaded;
-            }
+            entries.addTail(reader.readEntry());
+            ++result.entriesLoaded;
             app.status.advanceProgress();
         }
+        if (app.settings.autoDeleteInvalid)
+            presence = leaveOutMissing(entries, result);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -99,7 +129,8 @@ OpenResult openCatalogueFile(App& app, const std::string& path) {
     // The catalogue and the rows in memory go only once the new ones are whole.
     Catalogue loaded;
     OpenResult result;
-    if (!readCatalogue(app, path, loaded, result))
+    std::optional<MediaPresence> presence;
+    if (!readCatalogue(app, path, loaded, result, presence))
         return {OpenStatus::NotOpened};
     app.catalogue.swap(loaded);
     app.rows().removeAll();
@@ -115,6 +146,8 @@ OpenResult openCatalogueFile(App& app, const std::string& path) {
     // The entries left out are missing from the catalogue, not yet from its file.
     if (result.entriesLeftOut > 0)
         app.markCatalogueChanged();
+    if (presence)
+        app.presence = std::move(*presence);
     return result;
 }
 

@@ -16,12 +16,16 @@ struct OpenResult {
     int entriesLoaded = 0;
     // Entries whose files were missing, left out because autoDeleteInvalid is on.
     int entriesLeftOut = 0;
+    // Entries kept although autoDeleteInvalid is on, because their medium is offline.
+    int entriesKeptOffline = 0;
 };
 
 // Replaces the catalogue and the rows by the entries of the file at path. A path
 // without the .kvd extension empties currentCataloguePath and changes nothing else;
 // a file that is not a plain file (a named pipe, a device, a folder), that cannot
-// be opened, or whose reading runs out of memory changes nothing at all.
+// be opened, or whose reading runs out of memory changes nothing at all. With
+// autoDeleteInvalid on, only entries of a medium that is present and whose file is
+// missing are left out; those of an offline medium stay (see MediaPresence).
 OpenResult openCatalogueFile(App& app, const std::string& path);
 
 enum class SaveStatus { Saved, NothingToSave, RefusedExtension, Failed };

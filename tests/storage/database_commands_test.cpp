@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace kalvendo {
 namespace {
@@ -119,6 +120,76 @@ TEST(OpenDatabase, AutoDeleteDropsMissingFilesAndRewritesTheFile) {
     f.openFile(allMissing);
     EXPECT_EQ(f.app.catalogue.count(), 1);
     EXPECT_EQ(f.dialogs.messages.size(), 2u);
+}
+
+std::string entryLine(const std::string& name, const std::string& folder,
+                      const std::string& medium) {
+    return name + "," + folder + ",5000,1000,1.01.99,2,44100,16,0,," + medium + "\r\n";
+}
+
+// A disk that is plugged in and a CD that is not: only the disk's missing files go.
+TEST(OpenDatabase, AutoDeleteKeepsTheEntriesOfAnOfflineMedium) {
+    struct Case {
+        const char* what;
+        bool diskFileMissing;
+        std::vector<std::string> names;
+        std::string message;
+        std::vector<std::string> boxes;
+        bool rewritten;
+    } cases[] = {
+        {"a file of the present disk is missing",
+         true,
+         {"kick.wav", "hit.wav", "bell.wav"},
+         "Database loaded; 2 entries were kept because their medium is offline",
+         {"Some sound-files could not be found.\n"
+          "The invalid references have been deleted from the database.\n"
+          "2 entries were kept because their medium is offline."},
+         true},
+        {"only the offline CD's files cannot be found",
+         false,
+         {"kick.wav", "snare.wav", "hit.wav", "bell.wav"},
+         "Database loaded; 2 entries were kept because their medium is offline",
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        OpenFixture f;
+        f.app.settings.autoDeleteInvalid = true;
+        const std::string disk = f.dir.mkdir("media/usb/Drums");
+        f.dir.write("media/usb/Drums/kick.wav", "x");
+        if (!c.diskFileMissing)
+            f.dir.write("media/usb/Drums/snare.wav", "x");
+        const std::string cd = f.dir.mkdir("cdrom/Loops");
+        f.dir.write("cdrom/Loops/hit.wav", "x");
+        f.dir.write("cdrom/Loops/bell.wav", "x");
+        const std::string content =
+            "4\r\n" + entryLine("kick.wav", disk, "HDD") + entryLine("snare.wav", disk, "HDD") +
+            entryLine("hit.wav", cd, "Vol 1") + entryLine("bell.wav", cd, "Vol 1");
+        const std::string path = f.dir.write("c.kvd", content);
+        std::filesystem::rename(f.dir.file("cdrom"), f.dir.file("ejected"));
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        const ino_t inode = st.st_ino;
+
+        f.openFile(path);
+        EXPECT_EQ(f.catalogueNames(), c.names) << c.what;
+        EXPECT_EQ(f.app.rows().count(), static_cast<int>(c.names.size())) << c.what;
+        EXPECT_EQ(f.status.message, c.message) << c.what;
+        EXPECT_EQ(f.dialogs.messages, c.boxes) << c.what;
+        ::stat(path.c_str(), &st);
+        EXPECT_EQ(st.st_ino != inode, c.rewritten) << c.what;
+        const std::string onDisk = readAll(path);
+        if (c.rewritten) {
+            EXPECT_EQ(onDisk.substr(0, 3), "3\r\n") << c.what;
+            EXPECT_EQ(onDisk.find("snare.wav"), std::string::npos) << c.what;
+            EXPECT_NE(onDisk.find("bell.wav"), std::string::npos) << c.what;
+        } else {
+            EXPECT_EQ(onDisk, content) << c.what;
+        }
+        // What Open found is what the window shows until it looks again.
+        EXPECT_TRUE(f.app.presence.isOffline("Vol 1", cd)) << c.what;
+        EXPECT_FALSE(f.app.presence.isOffline("HDD", disk)) << c.what;
+    }
 }
 
 // "Database loaded" stands in the message field when the box about missing files opens.
