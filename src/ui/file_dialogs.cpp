@@ -2,7 +2,9 @@
 
 #include "platform/file_system.h"
 #include "ui/text_bytes.h"
+#include "ui/translations.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -13,8 +15,8 @@ QStringList qtNameFilters(const FileFilter& filter) {
     QStringList patterns;
     for (const std::string& pattern : filter.patterns)
         patterns << fromBytes(pattern);
-    return {fromBytes(filter.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-            QLatin1Char(')')};
+    return {translatedMessage(filter.description) + QStringLiteral(" (") +
+            patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
 void showMessageBox(QWidget* parent, const QString& text) {
@@ -45,10 +47,12 @@ void openInAFolderQtHolds(QFileDialog& dialog) {
     if (!working || qtHolds(*working))
         return;
     if (lastFolder().isEmpty())
-        showMessageBox(dialog.parentWidget(),
-                       QStringLiteral("The file dialog cannot show the folder\n") +
-                           fromBytes(*working) +
-                           QStringLiteral("\nIt opens in your home folder instead."));
+        showMessageBox(
+            dialog.parentWidget(),
+            QCoreApplication::translate(
+                "FileDialogs",
+                "The file dialog cannot show the folder\n%1\nIt opens in your home folder instead.")
+                .arg(fromBytes(*working)));
     dialog.setDirectory(lastFolder().isEmpty() ? QDir::homePath() : lastFolder());
 }
 
@@ -71,8 +75,10 @@ std::optional<std::string> confirmedPath(QFileDialog& dialog) {
     const QString chosen = dialog.selectedFiles().constFirst();
     std::string path = toBytes(chosen);
     if (madeUpByQt(chosen, path)) {
-        showMessageBox(dialog.parentWidget(),
-                       QStringLiteral("The file dialog cannot show this path:\n") + chosen);
+        showMessageBox(
+            dialog.parentWidget(),
+            QCoreApplication::translate("FileDialogs", "The file dialog cannot show this path:\n%1")
+                .arg(chosen));
         return std::nullopt;
     }
     lastFolder() = dialog.directory().absolutePath();
@@ -91,8 +97,9 @@ class OpenCatalogueDialog : public QFileDialog {
         if (!files.isEmpty()) {
             const std::string path = toBytes(files.constFirst());
             if (fileExists(path) && !isDirectory(path) && !isRegularFile(path)) {
-                showMessageBox(this, QStringLiteral("The database could not be opened:\n") +
-                                         files.constFirst());
+                showMessageBox(this, QCoreApplication::translate(
+                                         "Messages", "The database could not be opened:\n%1")
+                                         .arg(files.constFirst()));
                 return;
             }
         }
@@ -123,24 +130,28 @@ std::unique_ptr<QFileDialog> folderPicker(QWidget* parent, const QString& title,
 } // namespace
 
 std::unique_ptr<QFileDialog> makeScanDialog(QWidget* parent, const FileFilter& filter) {
-    return folderPicker(parent, QStringLiteral("Scanning"), filter,
-                        QStringLiteral("all sound-files"), QStringLiteral("Scan..."));
+    return folderPicker(parent, QCoreApplication::translate("FileDialogs", "Scanning"), filter,
+                        QCoreApplication::translate("FileDialogs", "all sound-files"),
+                        QCoreApplication::translate("FileDialogs", "Scan..."));
 }
 
 std::unique_ptr<QFileDialog> makeCopyDestinationDialog(QWidget* parent, const FileFilter& filter) {
-    return folderPicker(parent, QStringLiteral("Please choose destination"), filter,
-                        QStringLiteral("chosen files"), QStringLiteral("Copy"));
+    return folderPicker(parent,
+                        QCoreApplication::translate("FileDialogs", "Please choose destination"),
+                        filter, QCoreApplication::translate("FileDialogs", "chosen files"),
+                        QCoreApplication::translate("FileDialogs", "Copy"));
 }
 
 std::unique_ptr<QFileDialog> makeOpenCatalogueDialog(QWidget* parent, const FileFilter& filter) {
-    auto dialog = fileDialog<OpenCatalogueDialog>(parent, QStringLiteral("Open Database"), filter);
+    auto dialog = fileDialog<OpenCatalogueDialog>(
+        parent, QCoreApplication::translate("FileDialogs", "Open Database"), filter);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     return dialog;
 }
 
 std::unique_ptr<QFileDialog> makeSaveCatalogueDialog(QWidget* parent, const FileFilter& filter) {
-    auto dialog = fileDialog(parent, QStringLiteral("Save as"), filter);
+    auto dialog = fileDialog(parent, QCoreApplication::translate("FileDialogs", "Save as"), filter);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     return dialog;

@@ -25,19 +25,18 @@ QToolButton* barButton(QWidget* parent, const char* name, const QString& spoken)
 FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("findBar"));
     setAutoFillBackground(true);
-    auto* label = new QLabel(QStringLiteral("Find:"), this);
+    auto* label = new QLabel(tr("Find:"), this);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("findText"));
-    edit_->setAccessibleName(QStringLiteral("Find in Name, Path and Description"));
-    edit_->setPlaceholderText(QStringLiteral("Name, Path, Description"));
+    edit_->setAccessibleName(tr("Find in Name, Path and Description"));
+    edit_->setPlaceholderText(tr("Name, Path, Description"));
     edit_->setClearButtonEnabled(true);
     label->setBuddy(edit_);
-    QToolButton* previous =
-        barButton(this, "findPrevious", QStringLiteral("Previous row found (Shift+F3)"));
+    QToolButton* previous = barButton(this, "findPrevious", tr("Previous row found (Shift+F3)"));
     previous->setArrowType(Qt::UpArrow);
-    QToolButton* next = barButton(this, "findNext", QStringLiteral("Next row found (F3)"));
+    QToolButton* next = barButton(this, "findNext", tr("Next row found (F3)"));
     next->setArrowType(Qt::DownArrow);
-    QToolButton* close = barButton(this, "findClose", QStringLiteral("Close the find bar (Esc)"));
+    QToolButton* close = barButton(this, "findClose", tr("Close the find bar (Esc)"));
     close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
 
     auto* layout = new QHBoxLayout(this);

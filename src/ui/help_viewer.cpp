@@ -13,7 +13,7 @@ namespace kalvendo {
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     registerHelpResources();
     setObjectName(QStringLiteral("helpViewer"));
-    setWindowTitle(QStringLiteral("Kalvendo Help"));
+    setWindowTitle(tr("Kalvendo Help"));
     browser_ = new QTextBrowser(this);
     browser_->setOpenExternalLinks(false);
     auto* layout = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "core/version.h"
 #include "ui/main_dialog.h"
 #include "ui/pictures.h"
+#include "ui/translations.h"
 
 #include <QFont>
 #include <QTimer>
@@ -12,6 +13,7 @@ namespace kalvendo {
 MainApp::MainApp(int& argc, char** argv) : application_(argc, argv) {
     describeApplication();
     installFontSubstitutions();
+    installTranslations(QLocale::system());
 }
 
 void MainApp::describeApplication() {

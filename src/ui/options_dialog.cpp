@@ -6,9 +6,9 @@
 namespace kalvendo {
 
 OptionsDialog::OptionsDialog(QWidget* parent, Settings& settings)
-    : TemplateDialog(parent, QStringLiteral("Options"), 120, 129), settings_(settings) {
-    addButton(QStringLiteral("OK"), 4, 111, true, true);
-    addButton(QStringLiteral("Cancel"), 66, 111, false, false);
+    : TemplateDialog(parent, tr("Options"), 120, 129), settings_(settings) {
+    addButton(tr("OK"), 4, 111, true, true);
+    addButton(tr("Cancel"), 66, 111, false, false);
     auto box = [this](const QString& text, const char* name, QRect where) {
         auto* check = new QCheckBox(text, this);
         check->setObjectName(QLatin1String(name));
@@ -16,21 +16,21 @@ OptionsDialog::OptionsDialog(QWidget* parent, Settings& settings)
         return check;
     };
     scanSubdirectories =
-        box(QStringLiteral("Scan subdirectories"), "scanSubdirectories", units(8, 20, 100, 10));
-    addLabel(QStringLiteral("Scan..."), units(8, 8, 32, 10));
+        box(tr("Scan subdirectories"), "scanSubdirectories", units(8, 20, 100, 10));
+    addLabel(tr("Scan..."), units(8, 8, 32, 10));
     for (QRect frame : {units(4, 4, 112, 30), units(4, 36, 112, 40)}) {
         auto* f = new QFrame(this);
         f->setFrameShape(QFrame::Box);
         f->setGeometry(frame);
         f->lower();
     }
-    addLabel(QStringLiteral("Size in..."), units(8, 40, 42, 10));
-    byteBox = box(QStringLiteral("Byte"), "byte", units(8, 52, 100, 10));
-    kiloByteBox = box(QStringLiteral("KiloByte"), "kiloByte", units(8, 62, 98, 10));
+    addLabel(tr("Size in..."), units(8, 40, 42, 10));
+    byteBox = box(tr("Byte"), "byte", units(8, 52, 100, 10));
+    kiloByteBox = box(tr("KiloByte"), "kiloByte", units(8, 62, 98, 10));
     // A multi-line check box: its text wraps where the box ends.
-    autoDelete = box(QStringLiteral("Automatically delete invalid\nreferences"),
-                     "autoDeleteInvalid", units(10, 81, 106, 26));
-    autoDelete->setAccessibleName(QStringLiteral("Automatically delete invalid references"));
+    autoDelete = box(tr("Automatically delete invalid\nreferences"), "autoDeleteInvalid",
+                     units(10, 81, 106, 26));
+    autoDelete->setAccessibleName(tr("Automatically delete invalid references"));
 
     // A click, the Space key and a screen reader's Toggle all end in toggled, so the
     // flags follow the boxes from there, at once. The pair is one exclusive group:

@@ -3,11 +3,12 @@
 #include "ui/file_dialogs.h"
 #include "ui/template_dialogs.h"
 #include "ui/text_bytes.h"
+#include "ui/translations.h"
 
 namespace kalvendo {
 
 void QtDialogs::showMessage(std::string_view text) {
-    showMessageBox(parent_, fromBytes(text));
+    showMessageBox(parent_, translatedMessage(text));
 }
 
 std::optional<ChosenPath> QtDialogs::chooseScanFolder(const FileFilter& filter) {

@@ -1,6 +1,7 @@
 #include "ui/qt_status.h"
 
 #include "ui/text_bytes.h"
+#include "ui/translations.h"
 
 #include <QTimer>
 
@@ -14,7 +15,7 @@ constexpr qint64 paintInterval = 40; // ms
 } // namespace
 
 void QtStatus::setMessage(std::string_view text) {
-    message_->setText(fromBytes(text));
+    message_->setText(translatedMessage(text));
 }
 
 void QtStatus::showMessageNow(std::string_view text) {

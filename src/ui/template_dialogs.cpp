@@ -36,78 +36,74 @@ QLabel* TemplateDialog::addLabel(const QString& text, const QRect& where, Qt::Al
     return widget;
 }
 
-CdTitleDialog::CdTitleDialog(QWidget* parent)
-    : TemplateDialog(parent, QStringLiteral("CD-Titel"), 122, 58) {
-    QLabel* prompt = addLabel(QStringLiteral("Titel of the CD:"), units(7, 7, 108, 8));
+CdTitleDialog::CdTitleDialog(QWidget* parent) : TemplateDialog(parent, tr("CD-Titel"), 122, 58) {
+    QLabel* prompt = addLabel(tr("Titel of the CD:"), units(7, 7, 108, 8));
     edit_ = new QLineEdit(this);
     // The label names the field for a screen reader.
     prompt->setBuddy(edit_);
     edit_->setObjectName(QStringLiteral("cdTitle"));
     edit_->setGeometry(units(7, 18, 108, 13));
-    addButton(QStringLiteral("Cancel"), 7, 38, false, false)
-        ->setObjectName(QStringLiteral("cancel"));
-    addButton(QStringLiteral("GO >"), 65, 38, true, true)->setObjectName(QStringLiteral("go"));
+    addButton(tr("Cancel"), 7, 38, false, false)->setObjectName(QStringLiteral("cancel"));
+    addButton(tr("GO >"), 65, 38, true, true)->setObjectName(QStringLiteral("go"));
     edit_->setFocus();
 }
 
 InsertCdDialog::InsertCdDialog(QWidget* parent, const QString& cdTitle)
-    : TemplateDialog(parent, QStringLiteral("CD"), 165, 78) {
-    addLabel(QStringLiteral("Please insert the CD"), units(7, 7, 151, 8), Qt::AlignHCenter);
+    : TemplateDialog(parent, tr("CD"), 165, 78) {
+    addLabel(tr("Please insert the CD"), units(7, 7, 151, 8), Qt::AlignHCenter);
     addLabel(cdTitle, units(7, 20, 151, 8), Qt::AlignHCenter)
         ->setObjectName(QStringLiteral("cdTitle"));
-    addLabel(QStringLiteral("into your CD-ROM drive."), units(7, 33, 151, 8), Qt::AlignHCenter);
-    addButton(QStringLiteral("OK"), 26, 54, true, true);
-    addButton(QStringLiteral("Cancel"), 89, 54, false, false);
+    addLabel(tr("into your CD-ROM drive."), units(7, 33, 151, 8), Qt::AlignHCenter);
+    addButton(tr("OK"), 26, 54, true, true);
+    addButton(tr("Cancel"), 89, 54, false, false);
 }
 
 DescriptionDialog::DescriptionDialog(QWidget* parent, const QString& current)
-    : TemplateDialog(parent, QStringLiteral("Change description"), 187, 74) {
-    QLabel* prompt = addLabel(QStringLiteral("New description:"), units(7, 7, 173, 8));
+    : TemplateDialog(parent, tr("Change description"), 187, 74) {
+    QLabel* prompt = addLabel(tr("New description:"), units(7, 7, 173, 8));
     edit_ = new QLineEdit(current, this);
     prompt->setBuddy(edit_);
     edit_->setObjectName(QStringLiteral("newDescription"));
     edit_->setGeometry(units(7, 20, 173, 13));
-    addButton(QStringLiteral("OK"), 68, 50, true, true);
+    addButton(tr("OK"), 68, 50, true, true);
     edit_->setFocus();
 }
 
 ExtensionErrorDialog::ExtensionErrorDialog(QWidget* parent)
-    : TemplateDialog(parent, QStringLiteral("                      Fehler"), 120, 49) {
-    addLabel(QStringLiteral("Please choose a file with .kvd extension"), units(4, 5, 112, 19),
+    : TemplateDialog(parent, tr("Fehler"), 120, 49) {
+    addLabel(tr("Please choose a file with .kvd extension"), units(4, 5, 112, 19),
              Qt::AlignHCenter | Qt::AlignTop);
-    addButton(QStringLiteral("OK"), 35, 28, true, true);
+    addButton(tr("OK"), 35, 28, true, true);
 }
 
 SaveChangesDialog::SaveChangesDialog(QWidget* parent)
     : TemplateDialog(parent, QStringLiteral("Kalvendo"), 170, 46) {
-    addLabel(QStringLiteral("Save changes?"), units(7, 7, 156, 10));
+    addLabel(tr("Save changes?"), units(7, 7, 156, 10));
     const std::pair<const char*, SaveChangesAnswer> buttons[] = {
-        {"Save", SaveChangesAnswer::Save},
-        {"Discard", SaveChangesAnswer::Discard},
-        {"Cancel", SaveChangesAnswer::Cancel},
+        {QT_TR_NOOP("Save"), SaveChangesAnswer::Save},
+        {QT_TR_NOOP("Discard"), SaveChangesAnswer::Discard},
+        {QT_TR_NOOP("Cancel"), SaveChangesAnswer::Cancel},
     };
     int x = 7;
     for (const auto& [text, answer] : buttons) {
         const bool isSave = answer == SaveChangesAnswer::Save;
-        QPushButton* button = addButton(QLatin1String(text), x, 25, isSave, isSave);
+        QPushButton* button = addButton(tr(text), x, 25, isSave, isSave);
         button->setObjectName(QLatin1String(text).toString().toLower());
         connect(button, &QPushButton::clicked, this, [this, answer = answer] { answer_ = answer; });
         x += 53;
     }
 }
 
-AboutDialog::AboutDialog(QWidget* parent)
-    : TemplateDialog(parent, QStringLiteral("About Kalvendo"), 167, 88) {
+AboutDialog::AboutDialog(QWidget* parent) : TemplateDialog(parent, tr("About Kalvendo"), 167, 88) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon129"));
     icon->setAccessibleName(QStringLiteral("Kalvendo"));
     const QRect where = units(11, 17, 20, 20);
     icon->setGeometry(where.topLeft().x(), where.top(), 32, 32);
     icon->setPixmap(aboutIcon(32, icon->devicePixelRatioF()));
-    addLabel(QStringLiteral("Kalvendo, Version ") + QLatin1String(programVersion),
-             units(39, 10, 119, 8))
+    addLabel(tr("Kalvendo, Version %1").arg(QLatin1String(programVersion)), units(39, 10, 119, 8))
         ->setTextFormat(Qt::PlainText);
-    auto* ok = addButton(QStringLiteral("OK"), 126, 67, true, true);
+    auto* ok = addButton(tr("OK"), 126, 67, true, true);
     ok->setGeometry(units(126, 67, 32, 14));
 }
 

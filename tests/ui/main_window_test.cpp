@@ -340,7 +340,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(texts(&description), QStringList({"New description:", "OK*"}));
         QCOMPARE(description.newDescription(), QStringLiteral("old"));
         ExtensionErrorDialog error(nullptr);
-        QCOMPARE(error.windowTitle(), QStringLiteral("                      Fehler"));
+        QCOMPARE(error.windowTitle(), QStringLiteral("Fehler"));
         QCOMPARE(texts(&error), QStringList({"Please choose a file with .kvd extension", "OK*"}));
         AboutDialog about(nullptr);
         QCOMPARE(about.windowTitle(), QStringLiteral("About Kalvendo"));

@@ -1,0 +1,175 @@
+#include "ui/translations.h"
+
+#include "ui/text_bytes.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kalvendo {
+
+namespace {
+
+// The texts that the commands below the window show, as the commands write them.
+const char* const messageTexts[] = {
+    QT_TRANSLATE_NOOP("Messages", "Database loaded"),
+    QT_TRANSLATE_NOOP("Messages", "Loading database..."),
+    QT_TRANSLATE_NOOP("Messages", "Freeing memory"),
+    QT_TRANSLATE_NOOP("Messages", "Some sound-files could not be found.\n"
+                                  "The invalid references have been deleted from the database."),
+    QT_TRANSLATE_NOOP("Messages", "The database could not be saved:\n%1"),
+    QT_TRANSLATE_NOOP("Messages", "The database could not be opened:\n%1"),
+    QT_TRANSLATE_NOOP("Messages", "Sample-Database"),
+    QT_TRANSLATE_NOOP("Messages", "Scanning %1"),
+    QT_TRANSLATE_NOOP("Messages", "HD-Scan completed"),
+    QT_TRANSLATE_NOOP("Messages", "CD-Scan completed"),
+    QT_TRANSLATE_NOOP("Messages", "The scan stopped early: there was not enough memory."),
+    QT_TRANSLATE_NOOP("Messages", "No file(s) selected"),
+    QT_TRANSLATE_NOOP("Messages", "No files found"),
+    QT_TRANSLATE_NOOP("Messages", "File not found : \n%1"),
+    QT_TRANSLATE_NOOP("Messages", "Playing %1"),
+    QT_TRANSLATE_NOOP("Messages", "Cannot play %1"),
+    QT_TRANSLATE_NOOP("Messages", "Kann Source-File nicht öffnen"),
+    QT_TRANSLATE_NOOP("Messages", "Kann Source-File nicht öffnen: %1"),
+    QT_TRANSLATE_NOOP("Messages", "Source and destination are the same file"),
+    QT_TRANSLATE_NOOP("Messages", "Unable to open destination-file"),
+    QT_TRANSLATE_NOOP("Messages", "Unable to write destination-file"),
+    QT_TRANSLATE_NOOP("Messages", "This file cannot be deleted."),
+    QT_TRANSLATE_NOOP("Messages", "Error"),
+};
+
+// A message text cut at its parts: the fixed pieces between %1, %2 ...
+struct Pattern {
+    const char* source;
+    std::vector<std::string> pieces; // one more than the parts put in
+};
+
+struct Patterns {
+    std::unordered_map<std::string_view, const char*> exact;
+    std::vector<Pattern> withParts; // longest fixed text first
+};
+
+Pattern cut(const char* source) {
+    Pattern pattern{source, {{}}};
+    for (const char* c = source; *c; ++c) {
+        if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') {
+            pattern.pieces.emplace_back();
+            ++c;
+        } else {
+            pattern.pieces.back().push_back(*c);
+        }
+    }
+    return pattern;
+}
+
+const Patterns& patterns() {
+    static const Patterns all = [] {
+        Patterns made;
+        for (const char* source : messageTexts) {
+            Pattern pattern = cut(source);
+            if (pattern.pieces.size() == 1)
+                made.exact.emplace(source, source);
+            else
+                made.withParts.push_back(std::move(pattern));
+        }
+        auto fixedLength = [](const Pattern& p) {
+            std::size_t length = 0;
+            for (const std::string& piece : p.pieces)
+                length += piece.size();
+            return length;
+        };
+        std::stable_sort(
+            made.withParts.begin(), made.withParts.end(),
+            [&](const Pattern& a, const Pattern& b) { return fixedLength(a) > fixedLength(b); });
+        return made;
+    }();
+    return all;
+}
+
+// The parts of text between the pattern's pieces, when text has its shape: each
+// inner piece is taken where it first comes, the last one at the very end.
+std::optional<std::vector<std::string_view>> partsOf(std::string_view text,
+                                                     const Pattern& pattern) {
+    const std::vector<std::string>& pieces = pattern.pieces;
+    if (!text.starts_with(pieces.front()) || !text.ends_with(pieces.back()) ||
+        text.size() < pieces.front().size() + pieces.back().size())
+        return std::nullopt;
+    std::vector<std::string_view> parts;
+    std::size_t at = pieces.front().size();
+    const std::size_t end = text.size() - pieces.back().size();
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+        const std::size_t found = text.substr(0, end).find(pieces[i], at);
+        if (found == std::string_view::npos)
+            return std::nullopt;
+        parts.push_back(text.substr(at, found - at));
+        at = found + pieces[i].size();
+    }
+    parts.push_back(text.substr(at, end - at));
+    return parts;
+}
+
+QString translate(const char* source) {
+    return QCoreApplication::translate("Messages", source);
+}
+
+} // namespace
+
+QString translatedMessage(std::string_view text) {
+    const Patterns& known = patterns();
+    if (auto exact = known.exact.find(text); exact != known.exact.end())
+        return translate(exact->second);
+    for (const Pattern& pattern : known.withParts) {
+        if (auto parts = partsOf(text, pattern)) {
+            // Every part is put in at once, so that a %2 inside a name stays as it is.
+            QString shown = translate(pattern.source);
+            QString result;
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const QChar c = shown[i];
+                const qsizetype index = i + 1 < shown.size() ? shown[i + 1].digitValue() - 1 : -1;
+                if (c == QLatin1Char('%') && index >= 0 &&
+                    index < static_cast<qsizetype>(parts->size())) {
+                    result += fromBytes((*parts)[static_cast<std::size_t>(index)]);
+                    ++i;
+                } else {
+                    result += c;
+                }
+            }
+            return result;
+        }
+    }
+    return fromBytes(text);
+}
+
+WindowLanguage languageFor(const QLocale& locale) {
+    if (locale.language() == QLocale::C)
+        return WindowLanguage::SourceTexts;
+    return locale.language() == QLocale::German ? WindowLanguage::German : WindowLanguage::English;
+}
+
+WindowLanguage installTranslations(const QLocale& locale) {
+    const WindowLanguage language = languageFor(locale);
+    if (language == WindowLanguage::SourceTexts)
+        return language;
+    auto* app = QCoreApplication::instance();
+    auto* own = new QTranslator(app);
+    const QString name = language == WindowLanguage::German ? QStringLiteral("kalvendo_de")
+                                                            : QStringLiteral("kalvendo_en");
+    if (own->load(name, QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(own);
+    // Qt's own words in its dialogs (file dialogs, standard buttons), where installed.
+    if (language == WindowLanguage::German) {
+        auto* qt = new QTranslator(app);
+        if (qt->load(QStringLiteral("qtbase_de"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(qt);
+    }
+    return language;
+}
+
+} // namespace kalvendo
