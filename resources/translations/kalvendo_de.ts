@@ -1,322 +1,341 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
-<context>
-    <name>FileDialogs</name>
-    <message>
-        <source>The file dialog cannot show the folder
+    <context>
+        <name>FileDialogs</name>
+        <message>
+            <source>The file dialog cannot show the folder
 %1
 It opens in your home folder instead.</source>
-        <translation>Der Dateidialog kann den Ordner
+            <translation>Der Dateidialog kann den Ordner
 %1
 nicht zeigen. Er öffnet sich stattdessen in Ihrem persönlichen Ordner.</translation>
-    </message>
-    <message>
-        <source>Scanning</source>
-        <translation>Durchsuchen</translation>
-    </message>
-    <message>
-        <source>all sound-files</source>
-        <translation>alle Sound-Dateien</translation>
-    </message>
-    <message>
-        <source>Scan...</source>
-        <translation>Durchsuchen...</translation>
-    </message>
-    <message>
-        <source>Please choose destination</source>
-        <translation>Bitte das Ziel wählen</translation>
-    </message>
-    <message>
-        <source>chosen files</source>
-        <translation>gewählte Dateien</translation>
-    </message>
-    <message>
-        <source>Copy</source>
-        <translation>Kopieren</translation>
-    </message>
-    <message>
-        <source>Open Database</source>
-        <translation>Datenbank öffnen</translation>
-    </message>
-    <message>
-        <source>Save as</source>
-        <translation>Speichern unter</translation>
-    </message>
-    <message>
-        <source>The file dialog cannot show this path:
+        </message>
+        <message>
+            <source>Scanning</source>
+            <translation>Durchsuchen</translation>
+        </message>
+        <message>
+            <source>all sound-files</source>
+            <translation>alle Sound-Dateien</translation>
+        </message>
+        <message>
+            <source>Scan...</source>
+            <translation>Durchsuchen...</translation>
+        </message>
+        <message>
+            <source>Please choose destination</source>
+            <translation>Bitte das Ziel wählen</translation>
+        </message>
+        <message>
+            <source>chosen files</source>
+            <translation>gewählte Dateien</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>Kopieren</translation>
+        </message>
+        <message>
+            <source>Open Database</source>
+            <translation>Datenbank öffnen</translation>
+        </message>
+        <message>
+            <source>Save as</source>
+            <translation>Speichern unter</translation>
+        </message>
+        <message>
+            <source>The file dialog cannot show this path:
 %1</source>
-        <translation>Der Dateidialog kann diesen Pfad nicht zeigen:
+            <translation>Der Dateidialog kann diesen Pfad nicht zeigen:
 %1</translation>
-    </message>
-</context>
-<context>
-    <name>Messages</name>
-    <message>
-        <source>The database could not be opened:
+        </message>
+    </context>
+    <context>
+        <name>Messages</name>
+        <message>
+            <source>The database could not be opened:
 %1</source>
-        <translation>Die Datenbank konnte nicht geöffnet werden:
+            <translation>Die Datenbank konnte nicht geöffnet werden:
 %1</translation>
-    </message>
-    <message>
-        <source>Database loaded</source>
-        <translation>Datenbank geladen</translation>
-    </message>
-    <message>
-        <source>Loading database...</source>
-        <translation>Datenbank wird geladen...</translation>
-    </message>
-    <message>
-        <source>Freeing memory</source>
-        <translation>Speicher wird freigegeben</translation>
-    </message>
-    <message>
-        <source>Some sound-files could not be found.
+        </message>
+        <message>
+            <source>Database loaded</source>
+            <translation>Datenbank geladen</translation>
+        </message>
+        <message>
+            <source>Loading database...</source>
+            <translation>Datenbank wird geladen...</translation>
+        </message>
+        <message>
+            <source>Freeing memory</source>
+            <translation>Speicher wird freigegeben</translation>
+        </message>
+        <message>
+            <source>Some sound-files could not be found.
 The invalid references have been deleted from the database.</source>
-        <translation>Einige Sound-Dateien wurden nicht gefunden.
+            <translation>Einige Sound-Dateien wurden nicht gefunden.
 Die ungültigen Verweise wurden aus der Datenbank gelöscht.</translation>
-    </message>
-    <message>
-        <source>The database could not be saved:
+        </message>
+        <message>
+            <source>The database could not be saved:
 %1</source>
-        <translation>Die Datenbank konnte nicht gespeichert werden:
+            <translation>Die Datenbank konnte nicht gespeichert werden:
 %1</translation>
-    </message>
-    <message>
-        <source>Sample-Database</source>
-        <translation>Sample-Datenbank</translation>
-    </message>
-    <message>
-        <source>Scanning %1</source>
-        <translation>Durchsuche %1</translation>
-    </message>
-    <message>
-        <source>HD-Scan completed</source>
-        <translation>Festplatten-Scan abgeschlossen</translation>
-    </message>
-    <message>
-        <source>CD-Scan completed</source>
-        <translation>CD-Scan abgeschlossen</translation>
-    </message>
-    <message>
-        <source>The scan stopped early: there was not enough memory.</source>
-        <translation>Der Scan wurde vorzeitig beendet: Der Speicher reichte nicht aus.</translation>
-    </message>
-    <message>
-        <source>No file(s) selected</source>
-        <translation>Keine Datei(en) ausgewählt</translation>
-    </message>
-    <message>
-        <source>No files found</source>
-        <translation>Keine Dateien gefunden</translation>
-    </message>
-    <message>
-        <source>File not found : 
+        </message>
+        <message>
+            <source>Sample-Database</source>
+            <translation>Sample-Datenbank</translation>
+        </message>
+        <message>
+            <source>Scanning %1</source>
+            <translation>Durchsuche %1</translation>
+        </message>
+        <message>
+            <source>HD-Scan completed</source>
+            <translation>Festplatten-Scan abgeschlossen</translation>
+        </message>
+        <message>
+            <source>CD-Scan completed</source>
+            <translation>CD-Scan abgeschlossen</translation>
+        </message>
+        <message>
+            <source>The scan stopped early: there was not enough memory.</source>
+            <translation>Der Scan wurde vorzeitig beendet: Der Speicher reichte nicht aus.</translation>
+        </message>
+        <message>
+            <source>No file(s) selected</source>
+            <translation>Keine Datei(en) ausgewählt</translation>
+        </message>
+        <message>
+            <source>No files found</source>
+            <translation>Keine Dateien gefunden</translation>
+        </message>
+        <message>
+            <source>File not found : 
 %1</source>
-        <translation>Datei nicht gefunden:
+            <translation>Datei nicht gefunden:
 %1</translation>
-    </message>
-    <message>
-        <source>Playing %1</source>
-        <translation>Spiele %1</translation>
-    </message>
-    <message>
-        <source>Cannot play %1</source>
-        <translation>Kann %1 nicht abspielen</translation>
-    </message>
-    <message>
-        <source>Kann Source-File nicht öffnen</source>
-        <translation>Kann die Quelldatei nicht öffnen</translation>
-    </message>
-    <message>
-        <source>Kann Source-File nicht öffnen: %1</source>
-        <translation>Kann die Quelldatei %1 nicht öffnen</translation>
-    </message>
-    <message>
-        <source>Source and destination are the same file</source>
-        <translation>Quelle und Ziel sind dieselbe Datei</translation>
-    </message>
-    <message>
-        <source>Unable to open destination-file</source>
-        <translation>Kann die Zieldatei nicht öffnen</translation>
-    </message>
-    <message>
-        <source>Unable to write destination-file</source>
-        <translation>Kann die Zieldatei nicht schreiben</translation>
-    </message>
-    <message>
-        <source>This file cannot be deleted.</source>
-        <translation>Diese Datei kann nicht gelöscht werden.</translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation>Fehler</translation>
-    </message>
-</context>
-<context>
-    <name>kalvendo::AboutDialog</name>
-    <message>
-        <source>About Kalvendo</source>
-        <translation>Über Kalvendo</translation>
-    </message>
-    <message>
-        <source>Kalvendo, Version %1</source>
-        <translation>Kalvendo, Version %1</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>kalvendo::CdTitleDialog</name>
-    <message>
-        <source>CD-Titel</source>
-        <translation>CD-Titel</translation>
-    </message>
-    <message>
-        <source>Titel of the CD:</source>
-        <translation>Titel der CD:</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>GO &gt;</source>
-        <translation>LOS &gt;</translation>
-    </message>
-</context>
-<context>
-    <name>kalvendo::DescriptionDialog</name>
-    <message>
-        <source>Change description</source>
-        <translation>Beschreibung ändern</translation>
-    </message>
-    <message>
-        <source>New description:</source>
-        <translation>Neue Beschreibung:</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>kalvendo::ExtensionErrorDialog</name>
-    <message>
-        <source>Fehler</source>
-        <translation>Fehler</translation>
-    </message>
-    <message>
-        <source>Please choose a file with .kvd extension</source>
-        <translation>Bitte eine Datei mit der Endung .kvd wählen</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>kalvendo::FindBar</name>
-    <message>
-        <source>Find:</source>
-        <translation>Suchen:</translation>
-    </message>
-    <message>
-        <source>Find in Name, Path and Description</source>
-        <translation>In Name, Pfad und Beschreibung suchen</translation>
-    </message>
-    <message>
-        <source>Name, Path, Description</source>
-        <translation>Name, Pfad, Beschreibung</translation>
-    </message>
-    <message>
-        <source>Previous row found (Shift+F3)</source>
-        <translation>Vorige gefundene Zeile (Umschalt+F3)</translation>
-    </message>
-    <message>
-        <source>Next row found (F3)</source>
-        <translation>Nächste gefundene Zeile (F3)</translation>
-    </message>
-    <message>
-        <source>Close the find bar (Esc)</source>
-        <translation>Suchleiste schließen (Esc)</translation>
-    </message>
-</context>
-<context>
-    <name>kalvendo::HelpViewer</name>
-    <message>
-        <source>Kalvendo Help</source>
-        <translation>Kalvendo-Hilfe</translation>
-    </message>
-</context>
-<context>
-    <name>kalvendo::InsertCdDialog</name>
-    <message>
-        <source>CD</source>
-        <translation>CD</translation>
-    </message>
-    <message>
-        <source>Please insert the CD</source>
-        <translation>Bitte legen Sie die CD</translation>
-    </message>
-    <message>
-        <source>into your CD-ROM drive.</source>
-        <translation>in Ihr CD-ROM-Laufwerk ein.</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
-    <name>kalvendo::OptionsDialog</name>
-    <message>
-        <source>Options</source>
-        <translation>Optionen</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Scan subdirectories</source>
-        <translation>Unterordner durchsuchen</translation>
-    </message>
-    <message>
-        <source>Scan...</source>
-        <translation>Durchsuchen...</translation>
-    </message>
-    <message>
-        <source>Size in...</source>
-        <translation>Größe in...</translation>
-    </message>
-    <message>
-        <source>Byte</source>
-        <translation>Byte</translation>
-    </message>
-    <message>
-        <source>KiloByte</source>
-        <translation>Kilobyte</translation>
-    </message>
-    <message>
-        <source>Automatically delete invalid
+        </message>
+        <message>
+            <source>Playing %1</source>
+            <translation>Spiele %1</translation>
+        </message>
+        <message>
+            <source>Cannot play %1</source>
+            <translation>Kann %1 nicht abspielen</translation>
+        </message>
+        <message>
+            <source>Kann Source-File nicht öffnen</source>
+            <translation>Kann die Quelldatei nicht öffnen</translation>
+        </message>
+        <message>
+            <source>Kann Source-File nicht öffnen: %1</source>
+            <translation>Kann die Quelldatei %1 nicht öffnen</translation>
+        </message>
+        <message>
+            <source>Source and destination are the same file</source>
+            <translation>Quelle und Ziel sind dieselbe Datei</translation>
+        </message>
+        <message>
+            <source>Unable to open destination-file</source>
+            <translation>Kann die Zieldatei nicht öffnen</translation>
+        </message>
+        <message>
+            <source>Unable to write destination-file</source>
+            <translation>Kann die Zieldatei nicht schreiben</translation>
+        </message>
+        <message>
+            <source>This file cannot be deleted.</source>
+            <translation>Diese Datei kann nicht gelöscht werden.</translation>
+        </message>
+        <message>
+            <source>Error</source>
+            <translation>Fehler</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::AboutDialog</name>
+        <message>
+            <source>About Kalvendo</source>
+            <translation>Über Kalvendo</translation>
+        </message>
+        <message>
+            <source>Kalvendo, Version %1</source>
+            <translation>Kalvendo, Version %1</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::CdTitleDialog</name>
+        <message>
+            <source>CD-Titel</source>
+            <translation>CD-Titel</translation>
+        </message>
+        <message>
+            <source>Titel of the CD:</source>
+            <translation>Titel der CD:</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Abbrechen</translation>
+        </message>
+        <message>
+            <source>GO &gt;</source>
+            <translation>LOS &gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::DescriptionDialog</name>
+        <message>
+            <source>Change description</source>
+            <translation>Beschreibung ändern</translation>
+        </message>
+        <message>
+            <source>New description:</source>
+            <translation>Neue Beschreibung:</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::ExtensionErrorDialog</name>
+        <message>
+            <source>Fehler</source>
+            <translation>Fehler</translation>
+        </message>
+        <message>
+            <source>Please choose a file with .kvd extension</source>
+            <translation>Bitte eine Datei mit der Endung .kvd wählen</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::FindBar</name>
+        <message>
+            <source>Find:</source>
+            <translation>Suchen:</translation>
+        </message>
+        <message>
+            <source>Find in Name, Path and Description</source>
+            <translation>In Name, Pfad und Beschreibung suchen</translation>
+        </message>
+        <message>
+            <source>Name, Path, Description</source>
+            <translation>Name, Pfad, Beschreibung</translation>
+        </message>
+        <message>
+            <source>Previous row found (Shift+F3)</source>
+            <translation>Vorige gefundene Zeile (Umschalt+F3)</translation>
+        </message>
+        <message>
+            <source>Next row found (F3)</source>
+            <translation>Nächste gefundene Zeile (F3)</translation>
+        </message>
+        <message>
+            <source>Close the find bar (Esc)</source>
+            <translation>Suchleiste schließen (Esc)</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::HelpViewer</name>
+        <message>
+            <source>Kalvendo Help</source>
+            <translation>Kalvendo-Hilfe</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::InsertCdDialog</name>
+        <message>
+            <source>CD</source>
+            <translation>CD</translation>
+        </message>
+        <message>
+            <source>Please insert the CD</source>
+            <translation>Bitte legen Sie die CD</translation>
+        </message>
+        <message>
+            <source>into your CD-ROM drive.</source>
+            <translation>in Ihr CD-ROM-Laufwerk ein.</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Abbrechen</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::OptionsDialog</name>
+        <message>
+            <source>Options</source>
+            <translation>Optionen</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Abbrechen</translation>
+        </message>
+        <message>
+            <source>Scan subdirectories</source>
+            <translation>Unterordner durchsuchen</translation>
+        </message>
+        <message>
+            <source>Scan...</source>
+            <translation>Durchsuchen...</translation>
+        </message>
+        <message>
+            <source>Size in...</source>
+            <translation>Größe in...</translation>
+        </message>
+        <message>
+            <source>Byte</source>
+            <translation>Byte</translation>
+        </message>
+        <message>
+            <source>KiloByte</source>
+            <translation>Kilobyte</translation>
+        </message>
+        <message>
+            <source>Automatically delete invalid
 references</source>
-        <translation>Ungültige Verweise
+            <translation>Ungültige Verweise
 automatisch löschen</translation>
-    </message>
-    <message>
-        <source>Automatically delete invalid references</source>
-        <translation>Ungültige Verweise automatisch löschen</translation>
-    </message>
-</context>
+        </message>
+        <message>
+            <source>Automatically delete invalid references</source>
+            <translation>Ungültige Verweise automatisch löschen</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::SaveChangesDialog</name>
+        <message>
+            <source>Save changes?</source>
+            <translation>Änderungen speichern?</translation>
+        </message>
+        <message>
+            <source>Save</source>
+            <translation>Speichern</translation>
+        </message>
+        <message>
+            <source>Discard</source>
+            <translation>Verwerfen</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Abbrechen</translation>
+        </message>
+    </context>
 </TS>
