@@ -103,14 +103,16 @@ struct Console {
 
 // Opens a catalogue as the window's Open database does; false when it could not be read.
 bool openCatalogue(Console& console, const std::string& path) {
-    switch (openCatalogueFile(console.app, path).status) {
+    const OpenResult result = openCatalogueFile(console.app, path);
+    switch (result.status) {
     case OpenStatus::Opened:
         return true;
     case OpenStatus::RefusedExtension:
         console.dialogs.showExtensionError();
         return false;
     case OpenStatus::NotOpened:
-        console.dialogs.showMessage("The database could not be opened:\n" + path);
+    case OpenStatus::NotACatalogue:
+        console.dialogs.showMessage(openFailureMessage(result.status, path));
         return false;
     }
     return false;

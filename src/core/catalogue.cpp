@@ -225,6 +225,21 @@ Catalogue::Position Catalogue::findEntry(std::string_view fileName, std::string_
     return {};
 }
 
+Catalogue::Position Catalogue::positionOf(const SampleRecord& entry) const {
+    Node* const* slot =
+        findSlot(keyHashOf(entry.fileName, entry.folderPath), entry.fileName, entry.folderPath);
+    if (slot == nullptr)
+        return {};
+    Node* first = *slot;
+    Node* node = first;
+    do {
+        if (&node->record == &entry)
+            return Position(node);
+        node = node->keyNext;
+    } while (node != first);
+    return {};
+}
+
 void Catalogue::growIndex() const {
     std::vector<Node*> old = std::move(slots_);
     slots_.assign(old.empty() ? 16 : old.size() * 2, nullptr);

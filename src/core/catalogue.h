@@ -98,6 +98,9 @@ class Catalogue {
     // The first entry from the head with exactly these three texts, or no position.
     Position findEntry(std::string_view fileName, std::string_view folderPath,
                        std::string_view medium) const;
+    // The position of this very entry (not one of equal texts); no position when
+    // entry is not held by this catalogue.
+    Position positionOf(const SampleRecord& entry) const;
     SampleRecord& at(Position position) { return position.node_->record; }
 
     std::size_t storageBlockCount() const { return blocks_.blockCount(); }

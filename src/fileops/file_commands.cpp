@@ -17,8 +17,13 @@ std::vector<int> selectedOrTell(App& app) {
     return selected;
 }
 
+// The entry the row shows. Entries of equal texts are told apart by which one the
+// row was made from; a row that keeps a copy of a record shows no entry of the
+// catalogue, so it has none, even when some entry has its texts.
 Catalogue::Position entryOfRow(App& app, const Row& row) {
-    return app.catalogue.findEntry(row.name(), row.path(), row.medium());
+    if (row.ownsCopy())
+        return {};
+    return app.catalogue.positionOf(row.entry());
 }
 
 // A name that stands for one entry of its folder: not empty, no separator, not
@@ -27,6 +32,22 @@ bool isPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find(pathSeparator) == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
+}
+
+// Whether a file is only read (any name that leads to one will do) or changed
+// (only a plain name of the entry's own folder).
+enum class Use { Read, Change };
+
+// The file of a row's entry: its folder and name, when they name one. A folder
+// that is empty or not absolute names none (it would depend on the working
+// folder), nor do texts with a NUL byte (a %00 in an escaped catalogue), which
+// the system would cut short.
+std::optional<std::string> fileOf(const SampleRecord& entry, Use use) {
+    const std::string_view folder = entry.folderPath, name = entry.fileName;
+    if (folder.empty() || folder.front() != pathSeparator || holdsNul(folder) || name.empty() ||
+        holdsNul(name) || (use == Use::Change && !isPlainName(name)))
+        return std::nullopt;
+    return joinPath(folder, name);
 }
 
 // The name a copy gets: the last component of the row's Name, so that a name
@@ -105,10 +126,14 @@ std::vector<CopyOutcome> copyRowFiles(App& app, const std::vector<int>& rows,
     std::vector<char> buffer(copyBufferSize);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const Row& row = app.rows().at(*it);
+        const std::optional<std::string> source = fileOf(row.entry(), Use::Read);
         const std::string name = targetName(row.name());
-        outcomes.push_back(name.empty()
-                               ? CopyOutcome::TargetUnwritable
-                               : copyOneFile(rowFilePath(row), joinPath(folder, name), buffer));
+        if (!source)
+            outcomes.push_back(CopyOutcome::SourceUnreadable);
+        else if (name.empty())
+            outcomes.push_back(CopyOutcome::TargetUnwritable);
+        else
+            outcomes.push_back(copyOneFile(*source, joinPath(folder, name), buffer));
     }
     return outcomes;
 }
@@ -122,11 +147,10 @@ std::vector<DeleteOutcome> deleteRowFiles(App& app, const std::vector<int>& rows
             outcomes.push_back(DeleteOutcome::RowWithoutEntry);
             continue;
         }
-        const SampleRecord& record = app.catalogue.at(entry);
         // A name such as "../x.wav" from an edited catalogue names no file of the
         // row's folder.
-        if (!isPlainName(record.fileName) ||
-            !deleteFile(joinPath(record.folderPath, record.fileName))) {
+        const std::optional<std::string> file = fileOf(app.catalogue.at(entry), Use::Change);
+        if (!file || !deleteFile(*file)) {
             outcomes.push_back(DeleteOutcome::NotDeleted);
             continue;
         }

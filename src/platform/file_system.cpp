@@ -29,16 +29,22 @@ std::optional<std::tm> localCalendarTime(std::time_t time) {
     return local;
 }
 
+bool holdsNul(std::string_view path) {
+    return path.find('\0') != std::string_view::npos;
+}
+
 bool fileExists(const std::string& path) {
-    return ::access(path.c_str(), F_OK) == 0;
+    return !holdsNul(path) && ::access(path.c_str(), F_OK) == 0;
 }
 
 bool deleteFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+    return !holdsNul(path) && ::unlink(path.c_str()) == 0;
 }
 
 std::size_t readFileHead(const std::string& path, void* buffer, std::size_t size) {
     // Not blocking: a named pipe under a sound file's name gives nothing instead of a hang.
+    if (holdsNul(path))
+        return 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return 0;
@@ -145,6 +151,8 @@ bool canOpenForReading(const std::string& path) {
 }
 
 RawFile RawFile::openRegularForReading(const std::string& path) {
+    if (holdsNul(path))
+        return {};
     RawFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     if (!file.isOpen() || ::fstat(file.fd_, &st) != 0 || !S_ISREG(st.st_mode))
@@ -167,6 +175,14 @@ RawFile& RawFile::operator=(RawFile&& other) noexcept {
 long long RawFile::read(void* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, size);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+long long RawFile::readAt(void* buffer, std::size_t size, std::uint64_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
         if (got >= 0 || errno != EINTR)
             return got;
     }
@@ -412,6 +428,8 @@ void syncFolderOf(const std::string& path) {
 
 std::optional<FileReplacement> FileReplacement::begin(const std::string& target,
                                                       LinkAtTarget atLink, Durability durability) {
+    if (holdsNul(target))
+        return std::nullopt;
     std::optional<std::string> resolved =
         atLink == LinkAtTarget::Follow ? resolvedTarget(target) : target;
     if (!resolved)

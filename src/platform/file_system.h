@@ -21,6 +21,10 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // The local calendar time of a file time; nothing where the system cannot convert it.
 std::optional<std::tm> localCalendarTime(std::time_t time);
 
+// A path with a NUL byte names no file: the system would read it only up to the
+// NUL. Every call below that takes a path says false or nothing for one.
+bool holdsNul(std::string_view path);
+
 bool fileExists(const std::string& path);
 bool deleteFile(const std::string& path);
 
@@ -105,6 +109,8 @@ class RawFile {
     bool isOpen() const { return fd_ >= 0; }
     // Bytes read, 0 at the end of the file, -1 on an error.
     long long read(void* buffer, std::size_t size);
+    // The same from offset on, leaving the position where read goes on.
+    long long readAt(void* buffer, std::size_t size, std::uint64_t offset);
     bool writeAll(const void* data, std::size_t size);
     bool syncToDisk();
     bool close();

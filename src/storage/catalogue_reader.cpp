@@ -85,7 +85,32 @@ bool CatalogueFileReader::open(const std::string& path) {
     if (!file_.isOpen())
         return false;
     buffer_.resize(bufferBytes_);
+    crLineEnds_ = hasCrLineEnds();
     return true;
+}
+
+bool CatalogueFileReader::hasCrLineEnds() {
+    char head[4096];
+    const long long got = file_.readAt(head, sizeof head, 0);
+    if (got <= 0)
+        return false;
+    const auto size = static_cast<std::size_t>(got);
+    const char* end = static_cast<const char*>(std::memchr(head, '\n', size));
+    const char* cr = static_cast<const char*>(std::memchr(head, '\r', size));
+    if (cr == nullptr || (end != nullptr && end < cr))
+        return false;
+    // A CR as the last byte read is a line end of its own only at the end of the file.
+    if (cr + 1 == head + size)
+        return size < sizeof head;
+    return cr[1] != '\n';
+}
+
+void CatalogueFileReader::translateLineEnds(std::size_t from) {
+    if (!crLineEnds_)
+        return;
+    for (std::size_t i = from; i < end_; ++i)
+        if (buffer_[i] == '\r')
+            buffer_[i] = '\n';
 }
 
 bool CatalogueFileReader::fill() {
@@ -96,6 +121,7 @@ bool CatalogueFileReader::fill() {
     end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     if (end_ == 0)
         fileEnded_ = true;
+    translateLineEnds(0);
     return end_ > 0;
 }
 
@@ -156,6 +182,10 @@ std::int32_t CatalogueFileReader::readCountLine() {
     std::size_t end = 0;
     const std::int32_t count = parseIntegerField(field, &end);
     escaped_ = end > 0 && std::string_view(field).substr(end) == escapedMarker;
+    countHasNumber_ = std::any_of(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(end),
+                                  [](char c) { return c >= '0' && c <= '9'; });
+    sawContent_ =
+        std::any_of(field.begin(), field.end(), [](char c) { return !isCatalogueWhiteSpace(c); });
     return count;
 }
 
@@ -202,7 +232,9 @@ bool CatalogueFileReader::fillMore() {
         fileEnded_ = true;
         return false;
     }
+    const std::size_t from = end_;
     end_ += static_cast<std::size_t>(got);
+    translateLineEnds(from);
     return true;
 }
 
@@ -227,6 +259,7 @@ bool CatalogueFileReader::readLineEntry(SampleRecord& r) {
         at = commas[i] + 1;
     }
     fields[10] = std::string_view(at, static_cast<std::size_t>(end - at));
+    sawEntryLine_ = true;
     setFields(r, fields);
     pos_ = static_cast<std::size_t>(newline - buffer_.data()) + 1;
     skipWhiteSpace();
@@ -234,6 +267,7 @@ bool CatalogueFileReader::readLineEntry(SampleRecord& r) {
 }
 
 SampleRecord CatalogueFileReader::readEntry() {
+    sawContent_ = true;
     SampleRecord r;
     if (readLineEntry(r))
         return r;
@@ -245,8 +279,14 @@ SampleRecord CatalogueFileReader::readEntry() {
         consumeOne();
         fields[i] = fieldTexts_[i];
     }
+    // A line longer than the buffer still counts as an entry's line when its first
+    // ten fields ended at commas on it.
+    const bool tenCommas =
+        !atEnd_ && std::none_of(fieldTexts_.begin(), fieldTexts_.end() - 1,
+                                [](const std::string& f) { return f.find('\n') != f.npos; });
     readField('\n', fieldTexts_.back());
     fields.back() = fieldTexts_.back();
+    sawEntryLine_ = sawEntryLine_ || tenCommas;
     setFields(r, fields);
     skipWhiteSpace();
     return r;

@@ -17,7 +17,9 @@ std::int32_t parseIntegerField(std::string_view text, std::size_t* end = nullptr
 
 // Reads a catalogue file as it was written: a count line, then entries until the
 // end of the file. Malformed content never stops it; missing fields read as empty
-// or 0. Text-mode line ends: CR LF and a lone LF are both a line feed.
+// or 0. Text-mode line ends: CR LF and a lone LF are both a line feed; a file whose
+// first line ends in a lone CR (as old Mac editors wrote them) has CR line ends,
+// and every CR in it is a line feed.
 class CatalogueFileReader {
   public:
     static constexpr std::size_t defaultBufferBytes = std::size_t{1} << 20;
@@ -30,9 +32,18 @@ class CatalogueFileReader {
     bool atEnd() const { return atEnd_; }
     SampleRecord readEntry();
     bool escaped() const { return escaped_; }
+    // After the whole file was read: false for text that is no catalogue, a file
+    // with something in it whose first line holds no number and none of whose
+    // further lines holds an entry's ten commas. An empty file, or one of white
+    // space only, is an empty catalogue.
+    bool isCatalogue() const { return countHasNumber_ || sawEntryLine_ || !sawContent_; }
 
   private:
     bool fill();
+    // Whether the first line end of the file is a lone CR.
+    bool hasCrLineEnds();
+    // Turns the CR line ends of bytes just read into line feeds.
+    void translateLineEnds(std::size_t from);
     // Keeps the unread bytes and reads more after them; false at the end of the file
     // or when the buffer is full.
     bool fillMore();
@@ -63,6 +74,10 @@ class CatalogueFileReader {
     bool fileEnded_ = false;
     bool atEnd_ = false;
     bool escaped_ = false;
+    bool crLineEnds_ = false;
+    bool countHasNumber_ = false;
+    bool sawEntryLine_ = false;
+    bool sawContent_ = false;
     std::array<std::string, catalogueFieldCount> fieldTexts_;
     std::string decoded_;
     std::array<SharedText, catalogueFieldCount> lastShared_;

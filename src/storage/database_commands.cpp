@@ -68,14 +68,14 @@ void tellSaveResult(App& app, SaveStatus status, const std::string& path) {
         app.dialogs.showMessage("The database could not be saved:\n" + path);
 }
 
-// Reads the entries of the file at path into entries. False when the file is not
-// a plain file that can be read, or when memory runs out on the way.
-bool readCatalogue(App& app, const std::string& path, Catalogue& entries, OpenResult& result,
-                   std::optional<MediaPresence>& presence) {
+// Reads the entries of the file at path into entries. NotOpened when the file is
+// not a plain file that can be read, or when memory runs out on the way.
+OpenStatus readCatalogue(App& app, const std::string& path, Catalogue& entries, OpenResult& result,
+                         std::optional<MediaPresence>& presence) {
     try {
         CatalogueFileReader reader;
         if (!reader.open(path))
-            return false;
+            return OpenStatus::NotOpened;
         const std::int32_t expected = reader.readCountLine();
         app.status.showMessageNow("Loading database...");
         app.status.startProgress(expected);
@@ -84,11 +84,13 @@ bool readCatalogue(App& app, const std::string& path, Catalogue& entries, OpenRe
             ++result.entriesLoaded;
             app.status.advanceProgress();
         }
+        if (!reader.isCatalogue())
+            return OpenStatus::NotACatalogue;
         if (app.settings.autoDeleteInvalid)
             presence = leaveOutMissing(entries, result);
-        return true;
+        return OpenStatus::Opened;
     } catch (const std::exception&) {
-        return false;
+        return OpenStatus::NotOpened;
     }
 }
 
@@ -120,6 +122,12 @@ std::string upperCaseExtension(std::string_view path) {
     return extension;
 }
 
+std::string openFailureMessage(OpenStatus status, const std::string& path) {
+    if (status == OpenStatus::NotACatalogue)
+        return "This is not a Kalvendo database:\n" + path;
+    return "The database could not be opened:\n" + path;
+}
+
 OpenResult openCatalogueFile(App& app, const std::string& path) {
     if (!hasCatalogueExtension(path)) {
         app.currentCataloguePath.clear();
@@ -130,8 +138,9 @@ OpenResult openCatalogueFile(App& app, const std::string& path) {
     Catalogue loaded;
     OpenResult result;
     std::optional<MediaPresence> presence;
-    if (!readCatalogue(app, path, loaded, result, presence))
-        return {OpenStatus::NotOpened};
+    if (const OpenStatus read = readCatalogue(app, path, loaded, result, presence);
+        read != OpenStatus::Opened)
+        return {read};
     app.catalogue.swap(loaded);
     app.rows().removeAll();
     if (!addRowsOfCatalogue(app)) {
@@ -164,8 +173,13 @@ void openDatabase(App& app) {
 void openDatabaseFrom(App& app, const std::string& path) {
     const OpenResult result = openCatalogueFile(app, path);
     switch (result.status) {
+    case OpenStatus::NotACatalogue:
+        // Its reading had begun; the catalogue shown is the old one.
+        app.status.setMessage("");
+        app.status.startProgress(0);
+        [[fallthrough]];
     case OpenStatus::NotOpened:
-        app.dialogs.showMessage("The database could not be opened:\n" + path);
+        app.dialogs.showMessage(openFailureMessage(result.status, path));
         return;
     case OpenStatus::RefusedExtension:
         app.dialogs.showExtensionError();

@@ -10,7 +10,7 @@ namespace kalvendo {
 // The catalogue files the file dialogs offer.
 inline const FileFilter catalogueFilter{"Sample-Database", {"*.kvd"}};
 
-enum class OpenStatus { Opened, NotOpened, RefusedExtension };
+enum class OpenStatus { Opened, NotOpened, NotACatalogue, RefusedExtension };
 struct OpenResult {
     OpenStatus status = OpenStatus::Opened;
     int entriesLoaded = 0;
@@ -23,9 +23,10 @@ struct OpenResult {
 // Replaces the catalogue and the rows by the entries of the file at path. A path
 // without the .kvd extension empties currentCataloguePath and changes nothing else;
 // a file that is not a plain file (a named pipe, a device, a folder), that cannot
-// be opened, or whose reading runs out of memory changes nothing at all. With
-// autoDeleteInvalid on, only entries of a medium that is present and whose file is
-// missing are left out; those of an offline medium stay (see MediaPresence).
+// be opened, or whose reading runs out of memory changes nothing at all, and
+// neither does text that is no catalogue (NotACatalogue). With autoDeleteInvalid
+// on, only entries of a medium that is present and whose file is missing are left
+// out; those of an offline medium stay (see MediaPresence).
 OpenResult openCatalogueFile(App& app, const std::string& path);
 
 enum class SaveStatus { Saved, NothingToSave, RefusedExtension, Failed };
@@ -47,6 +48,9 @@ void newDatabase(App& app);
 // nothing was changed, the user discarded the changes, or the save wrote them;
 // false after Cancel or a save that did not write.
 bool mayReplaceCatalogue(App& app);
+
+// What the user reads when path is refused as NotOpened or NotACatalogue.
+std::string openFailureMessage(OpenStatus status, const std::string& path);
 
 // The text after the last dot of the file name of path, upper-cased; empty without one.
 std::string upperCaseExtension(std::string_view path);

@@ -162,6 +162,45 @@ TEST(Cli, BadArgumentsAndUnreadableCatalogues) {
     EXPECT_NE(cli("scan --help").out.find("Usage:"), std::string::npos);
 }
 
+// A catalogue given to list or scan --into is read whole first: text that is no
+// catalogue is refused and left as it is, and CR line ends are line ends.
+TEST(Cli, CataloguesGivenAreReadBeforeAnythingIsWritten) {
+    const std::string wav = test::wavFile(44100, 1, 16, 100);
+    const struct {
+        const char* what;
+        std::string bytes;
+        int exitCode;
+        int rows;        // that list prints
+        const char* err; // part of the message
+    } cases[] = {
+        {"prose", "Shopping list\nmilk\neggs\n", 1, 0, "This is not a Kalvendo database:\n"},
+        {"CR line ends", "1\rold.wav,/d,1,1,1.01.99,1,1,8,0,kept,HDD\r", 0, 1, ""},
+        {"empty", "", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        dir.write("t/new.wav", wav);
+        const std::string kvd = dir.write("c.kvd", c.bytes);
+        const CliRun list = cli("list '" + kvd + "'");
+        EXPECT_EQ(list.exitCode, c.exitCode) << c.what;
+        EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), c.rows) << c.what;
+        EXPECT_NE(list.err.find(std::string(c.err) + (*c.err ? kvd : "")), std::string::npos)
+            << c.what << ": " << list.err;
+        const CliRun scan =
+            cli("scan --into '" + kvd + "' -o '" + kvd + "' '" + dir.file("t") + "'");
+        EXPECT_EQ(scan.exitCode, c.exitCode) << c.what;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(test::readAll(kvd), c.bytes) << c.what;
+            continue;
+        }
+        const CliRun after = cli("list '" + kvd + "'");
+        EXPECT_EQ(std::count(after.out.begin(), after.out.end(), '\n'), c.rows + 1) << c.what;
+        if (c.rows > 0) {
+            EXPECT_NE(after.out.find("\tkept\t"), std::string::npos) << c.what;
+        }
+    }
+}
+
 TEST(Cli, ANamedPipeAsCatalogueIsRefusedAtOnce) {
     test::TempDir dir;
     const std::string pipe = test::makeFifo(dir.file("p.kvd"));

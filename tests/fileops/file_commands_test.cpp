@@ -456,13 +456,124 @@ TEST(ChangeDescription, TheDialogOpensWithTheRowsDescriptionCell) {
     FilesFixture f;
     SampleRecord entry = record("a.wav", "/one");
     entry.description = "the entry's text";
-    f.app.catalogue.addTail(entry);
-    SampleRecord shown = entry;
-    shown.description = "the row's text";
-    f.app.rows().add(makeRow(shown, f.app.settings, KilobyteRounding::Truncated));
+    addRowOfEntry(f.app, f.app.catalogue.addTail(entry), KilobyteRounding::Truncated);
+    f.app.rows().setDescription(0, SharedText("the row's text"));
     f.selectNamed("a.wav");
     changeDescription(f.app);
     EXPECT_EQ(f.dialogs.descriptionsAsked, std::vector<std::string>{"the row's text"});
+}
+
+// A folder or name with a NUL byte (raw, or %00 in an escaped catalogue) would be
+// cut short by the system and name another file; a folder that is empty or not
+// absolute would name a file of the working folder. Delete file and Copy file
+// touch none of them.
+TEST(RowCommands, FoldersThatNameNoFileAreRefused) {
+    struct Case {
+        const char* what;
+        std::string folder; // "@" stands for the test's folder
+        std::string name;
+    };
+    const Case cases[] = {
+        {"a NUL in the folder", std::string("@/victim.wav\0", 14), "s.wav"},
+        {"a NUL in the name", "@", std::string("victim.wav\0.x", 14)},
+        {"an empty folder", "", "victim.wav"},
+        {"a relative folder", "here", "victim.wav"},
+        {"a relative folder, dot", ".", "victim.wav"},
+    };
+    for (const Case& c : cases) {
+        FilesFixture f;
+        f.dir.write("victim.wav", "v");
+        f.dir.write("here/victim.wav", "v");
+        std::string folder = c.folder;
+        if (folder.starts_with("@"))
+            folder.replace(0, 1, f.dir.path());
+        f.addEntry(c.name, folder);
+        const std::string out = f.dir.mkdir("out");
+        const std::string before = std::filesystem::current_path();
+        std::filesystem::current_path(f.dir.path());
+        f.rowList.select(0);
+        f.destination(out);
+        copyFiles(f.app);
+        deleteFiles(f.app);
+        std::filesystem::current_path(before);
+        ASSERT_EQ(f.dialogs.messages.size(), 2u) << c.what;
+        EXPECT_EQ(f.dialogs.messages[1], "This file cannot be deleted.") << c.what;
+        EXPECT_TRUE(namesIn(out).empty()) << c.what;
+        EXPECT_EQ(readAll(f.dir.file("victim.wav")), "v") << c.what;
+        EXPECT_EQ(readAll(f.dir.file("here/victim.wav")), "v") << c.what;
+        EXPECT_EQ(f.app.catalogue.count(), 1) << c.what;
+    }
+    // The same row read from an escaped catalogue file.
+    FilesFixture f;
+    f.dir.write("victim.wav", "v");
+    const std::string kvd =
+        f.dir.write("nul.kvd", "1 escaped\r\ns.wav," + f.dir.path() +
+                                   "/victim.wav%00,1,1,1.01.99,1,1,8,0,,HDD\r\n");
+    ASSERT_EQ(openCatalogueFile(f.app, kvd).status, OpenStatus::Opened);
+    ASSERT_EQ(f.app.rows().at(0).path().size(), f.dir.path().size() + 12);
+    f.rowList.select(0);
+    deleteFiles(f.app);
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"This file cannot be deleted."});
+    EXPECT_EQ(readAll(f.dir.file("victim.wav")), "v");
+}
+
+// Two entries of one name, folder and medium, told apart only by their
+// descriptions: each row command acts on the entry of the row it is given, so that
+// the window and the saved file agree afterwards.
+TEST(RowCommands, EqualEntriesAreToldApartByTheirRows) {
+    enum class Command { DeleteReference, DeleteFile, ChangeDescription };
+    struct Case {
+        Command command;
+        std::vector<std::string> descriptionsLeft; // in catalogue order
+    };
+    const Case cases[] = {
+        {Command::DeleteReference, {"one"}},
+        {Command::DeleteFile, {"one"}},
+        {Command::ChangeDescription, {"one", "changed"}},
+    };
+    for (const Case& c : cases) {
+        FilesFixture f;
+        f.dir.write("same.wav", "x");
+        const std::string path =
+            f.dir.write("equal.kvd", "2\r\n"
+                                     "same.wav," +
+                                         f.dir.path() +
+                                         ",1,1,1.01.99,1,1,16,0,one,HDD\r\n"
+                                         "same.wav," +
+                                         f.dir.path() + ",1,1,1.01.99,1,1,16,0,two,HDD\r\n");
+        ASSERT_EQ(openCatalogueFile(f.app, path).status, OpenStatus::Opened);
+        ASSERT_EQ(f.app.rows().count(), 2);
+        for (int i = 0; i < 2; ++i)
+            if (f.app.rows().at(i).description() == std::string_view("two"))
+                f.rowList.select(i);
+        f.dialogs.descriptionAnswers = {std::string("changed")};
+        switch (c.command) {
+        case Command::DeleteReference:
+            deleteReferences(f.app);
+            break;
+        case Command::DeleteFile:
+            deleteFiles(f.app);
+            break;
+        case Command::ChangeDescription:
+            changeDescription(f.app);
+            EXPECT_EQ(f.dialogs.descriptionsAsked, std::vector<std::string>{"two"});
+            break;
+        }
+        std::vector<std::string> inCatalogue, inRows;
+        for (const SampleRecord& entry : f.app.catalogue)
+            inCatalogue.push_back(entry.description.str());
+        for (int i = 0; i < f.app.rows().count(); ++i) {
+            const Row& row = f.app.rows().at(i);
+            EXPECT_FALSE(row.ownsCopy()) << row.description().str();
+            EXPECT_EQ(row.description().view(), row.entry().description.view());
+            inRows.push_back(row.description().str());
+        }
+        EXPECT_EQ(inCatalogue, c.descriptionsLeft);
+        std::sort(inRows.begin(), inRows.end());
+        std::vector<std::string> expectedRows = c.descriptionsLeft;
+        std::sort(expectedRows.begin(), expectedRows.end());
+        EXPECT_EQ(inRows, expectedRows);
+    }
 }
 
 } // namespace

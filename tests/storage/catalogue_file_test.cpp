@@ -160,6 +160,17 @@ TEST(CatalogueFile, ReadsOddFilesAsTheFormatSays) {
          {{"a", "/f", "", "M"}},
          {2147483647}},
         {"count -5", "-5\r\n", -5, {}, {}},
+        {"CR line ends",
+         "2\ra,/f,1,0,,0,0,0,0,,M\rb,/g,2,0,,0,0,0,0,d,M\r",
+         2,
+         {{"a", "/f", "", "M"}, {"b", "/g", "d", "M"}},
+         {1, 2}},
+        {"CR line ends, a CR LF among them is a blank line",
+         "1\ra,/f,1,0,,0,0,0,0,,M\r\nb,/g,2,0,,0,0,0,0,,M",
+         1,
+         {{"a", "/f", "", "M"}, {"b", "/g", "", "M"}},
+         {1, 2}},
+        {"a count line that ends in a lone CR at the end", "0\r", 0, {}, {}},
     };
     for (const ReadCase& c : cases) {
         const ReadResult r = readBytes(c.bytes);
@@ -176,6 +187,36 @@ TEST(CatalogueFile, ReadsOddFilesAsTheFormatSays) {
     }
     EXPECT_EQ(readBytes("1\r\na,/f,1,-2147483648,,0,0,0,0,,M").entries.at(0).durationMs,
               -2147483647 - 1);
+}
+
+TEST(CatalogueFile, TextThatIsNoCatalogueIsToldApart) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool isCatalogue;
+    } cases[] = {
+        {"empty", "", true},
+        {"white space only", " \r\n\t\n", true},
+        {"a count line", "3\r\n", true},
+        {"a count line and junk", "3\r\nnot an entry\r\n", true},
+        {"no count line, entries", "a,/f,1,0,,0,0,0,0,,M\r\nb,/f,2,0,,0,0,0,0,,M\r\n", true},
+        {"a word and an entry", "many\r\na,/f,1,0,,0,0,0,0,,M\r\n", true},
+        {"prose", "Dear diary,\r\ntoday I sampled a kick.\r\n", false},
+        {"prose with CR line ends", "Dear diary,\rtoday, I sampled a kick.\r", false},
+        {"a single entry line and no count line", "a,/f,1,0,,0,0,0,0,,M\r\n", false},
+        {"nine commas a line", "x\r\n,,,,,,,,,\r\n,,,,,,,,,\r\n", false},
+        {"an entry line longer than the buffer",
+         "x\r\n" + std::string(3 << 20, 'n') + ",/f,1,0,,0,0,0,0,,M\r\n", true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        CatalogueFileReader reader;
+        ASSERT_TRUE(reader.open(dir.write("c.kvd", c.bytes)));
+        reader.readCountLine();
+        while (!reader.atEnd())
+            reader.readEntry();
+        EXPECT_EQ(reader.isCatalogue(), c.isCatalogue) << c.what;
+    }
 }
 
 TEST(CatalogueFile, ValuesTheFormatCannotCarryAreEscaped) {
