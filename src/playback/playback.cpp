@@ -20,6 +20,16 @@ void handOver(App& app, const std::string& path) {
     app.media.setFileName(path);
 }
 
+// Why a row's file cannot be played, in the message field's words; empty when it
+// can. A row of an offline medium is told so without asking the file system.
+std::string unreachableText(App& app, const Row& row, const std::string& path) {
+    if (app.presence.isOffline(row.entry()))
+        return "offline: " + row.name().str() + " (medium " + row.medium().str() + ")";
+    if (!fileExists(path))
+        return "missing: " + row.name().str();
+    return {};
+}
+
 } // namespace
 
 void play(App& app) {
@@ -40,6 +50,23 @@ void play(App& app) {
     handOver(app, path);
 }
 
+void audition(App& app) {
+    const std::vector<int> selected = app.rowList.selectedRows();
+    if (selected.empty()) {
+        app.dialogs.showMessage("No file(s) selected");
+        return;
+    }
+    app.playback.isPlaying = true;
+    app.playback.playAllIndex = -1;
+    const Row row = app.rows().at(selected.back());
+    const std::string path = rowFilePath(row);
+    if (const std::string unreachable = unreachableText(app, row, path); !unreachable.empty()) {
+        app.status.showMessageNow(unreachable);
+        return;
+    }
+    handOver(app, path);
+}
+
 void playAll(App& app) {
     const int rowCount = app.rows().count();
     if (rowCount == 0) {
@@ -50,15 +77,24 @@ void playAll(App& app) {
     // A sequence left past the end by deletions starts again at the first row.
     if (app.playback.playAllIndex < 0 || app.playback.playAllIndex >= rowCount)
         app.playback.playAllIndex = 0;
-    const Row row = app.rows().at(app.playback.playAllIndex);
-    checkCd(app, row.medium());
-    const std::string path = rowFilePath(row);
-    app.status.showMessageNow("Playing " + row.name().str());
-    if (!fileExists(path)) {
-        app.dialogs.showMessage("File not found : \n" + path);
-        return;
+    // Rows that cannot be played are passed over here, one after another, since
+    // no change of state of the player will come for them.
+    for (;;) {
+        const Row row = app.rows().at(app.playback.playAllIndex);
+        const std::string path = rowFilePath(row);
+        const std::string unreachable = unreachableText(app, row, path);
+        if (unreachable.empty()) {
+            app.status.showMessageNow("Playing " + row.name().str());
+            handOver(app, path);
+            return;
+        }
+        app.status.showMessageNow(unreachable);
+        if (app.playback.playAllIndex + 1 >= rowCount) {
+            app.playback.playAllIndex = -1;
+            return;
+        }
+        ++app.playback.playAllIndex;
     }
-    handOver(app, path);
 }
 
 void stopPlayback(App& app) {

@@ -280,6 +280,7 @@ void MainDialog::buildCommandTable() {
     auto on = [this](void (*handler)(App&)) { return [this, handler] { handler(*app_); }; };
     commands_ = {
         {command::play, on(play)},
+        {command::audition, on(audition)},
         {command::playAll, on(playAll)},
         {command::stop, on(stopPlayback)},
         {command::scanHd, on(scanHardDisk)},

@@ -33,6 +33,8 @@ inline constexpr int help = 57670, exit = 57665;
 inline constexpr int newDatabase = 32775, openDatabase = 32776, save = 57603, saveAs = 57604;
 inline constexpr int copyFile = 32781, deleteFile = 32771, deleteReference = 32782;
 inline constexpr int changeDescription = 32787, options = 32792;
+// Commands of the list's own gestures, which no menu item carries.
+inline constexpr int audition = 33001;
 } // namespace command
 
 // The items of the View menu: command, item text, column and the width that showing gives it.

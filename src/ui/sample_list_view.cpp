@@ -147,7 +147,7 @@ void SampleListView::keyPressEvent(QKeyEvent* event) {
 
 void SampleListView::playOrStop() {
     auditionTimer_.stop();
-    run(app_->media.isPlaying() ? command::stop : command::play);
+    run(app_->media.isPlaying() ? command::stop : command::audition);
 }
 
 // Plays the row as a click on it and Play would: the row becomes the selection.
@@ -158,7 +158,7 @@ void SampleListView::playRow(int row) {
                                       QItemSelectionModel::ClearAndSelect |
                                           QItemSelectionModel::Rows);
     auditionTimer_.stop();
-    run(command::play);
+    run(command::audition);
 }
 
 // Every move restarts the wait, so that only the row the user settles on plays.
@@ -175,7 +175,7 @@ void SampleListView::auditionCurrentRow() {
         return;
     if (app_->media.isPlaying())
         run(command::stop);
-    run(command::play);
+    run(command::audition);
 }
 
 int SampleListView::lowestSelectedRow() const {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace kalvendo {
 namespace {
 
@@ -120,18 +122,102 @@ TEST(PlayAll, StopEndsTheSequenceAndItsStateChangeStartsNothing) {
     EXPECT_EQ(f.media.fileNames.size(), 1u);
 }
 
-TEST(PlayAll, AMissingFileHaltsTheSequenceOnItsRow) {
-    PlayFixture f;
-    std::remove(f.file("a.wav").c_str());
-    playAll(f.app);
-    EXPECT_EQ(f.status.repainted.back(), "Playing a.wav");
-    EXPECT_EQ(f.dialogs.messages,
-              std::vector<std::string>{"File not found : \n" + f.file("a.wav")});
-    EXPECT_EQ(f.app.playback.playAllIndex, 0);
-    EXPECT_TRUE(f.media.fileNames.empty());
-    f.dir.write("a.wav", "back");
-    playAll(f.app);
-    EXPECT_EQ(f.media.fileNames, std::vector<std::string>{f.file("a.wav")});
+// Rows r0.wav, r1.wav... of three kinds: 'p' a file that is there, 'm' a missing
+// file on a disk that is there, 'o' a file on a CD ("Vol 1") that is not in the drive.
+struct ReachFixture : test::Fixture {
+    test::TempDir dir;
+    std::string disk = dir.mkdir("disk");
+    std::string cd = dir.mkdir("cdrom/Loops");
+    explicit ReachFixture(std::string_view kinds) {
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const std::string name = "r" + std::to_string(i) + ".wav";
+            const bool onCd = kinds[i] == 'o';
+            if (kinds[i] != 'm')
+                dir.write((onCd ? "cdrom/Loops/" : "disk/") + name, "x");
+            const SampleRecord r = record(name, onCd ? cd : disk, onCd ? "Vol 1" : "HDD");
+            app.catalogue.addTail(r);
+            addRow(app, r, KilobyteRounding::Truncated);
+        }
+        std::filesystem::rename(dir.file("cdrom"), dir.file("ejected"));
+        app.presence = checkPresenceNow(app.catalogue);
+        media.onRun = [this] { onMediaStateChange(app); };
+    }
+    // The file handed over opens, plays and ends.
+    void playThrough() {
+        onMediaOpened(app);
+        media.playing = false;
+        onMediaStateChange(app);
+    }
+};
+
+TEST(PlayAll, RowsThatCannotBeReachedAreNamedQuietlyAndTheSequenceGoesOn) {
+    using Texts = std::vector<std::string>;
+    const struct {
+        const char* kinds;
+        Texts played; // names handed to the player, in order
+        Texts messages;
+    } cases[] = {
+        {"pomp",
+         {"r0.wav", "r3.wav"},
+         {"Playing r0.wav", "offline: r1.wav (medium Vol 1)", "missing: r2.wav", "Playing r3.wav"}},
+        {"pmo",
+         {"r0.wav"},
+         {"Playing r0.wav", "missing: r1.wav", "offline: r2.wav (medium Vol 1)"}},
+        {"oo", {}, {"offline: r0.wav (medium Vol 1)", "offline: r1.wav (medium Vol 1)"}},
+    };
+    for (const auto& c : cases) {
+        ReachFixture f(c.kinds);
+        playAll(f.app);
+        while (f.app.playback.playAllIndex != -1 && !f.media.fileNames.empty() &&
+               f.media.fileNames.size() <= c.played.size())
+            f.playThrough();
+        Texts played;
+        for (const std::string& path : f.media.fileNames)
+            played.push_back(path.substr(path.rfind('/') + 1));
+        EXPECT_EQ(played, c.played) << c.kinds;
+        EXPECT_EQ(f.status.repainted, c.messages) << c.kinds;
+        EXPECT_EQ(f.app.playback.playAllIndex, -1) << c.kinds;
+        EXPECT_TRUE(f.dialogs.messages.empty()) << c.kinds;
+        EXPECT_TRUE(f.dialogs.cdsAskedFor.empty()) << c.kinds;
+    }
+}
+
+TEST(Audition, NamesAnOfflineOrMissingRowInTheMessageFieldAndAsksNothing) {
+    ReachFixture f("pomp");
+    const struct {
+        int row;
+        std::string message;
+        bool handedOver;
+    } cases[] = {
+        {1, "offline: r1.wav (medium Vol 1)", false}, {2, "missing: r2.wav", false}, {3, "", true}};
+    for (const auto& c : cases) {
+        f.rowList.clearSelection();
+        f.rowList.select(c.row);
+        f.status.repainted.clear();
+        f.media.fileNames.clear();
+        audition(f.app);
+        EXPECT_EQ(f.status.repainted, c.message.empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{c.message})
+            << c.row;
+        EXPECT_EQ(f.media.fileNames.size(), c.handedOver ? 1u : 0u) << c.row;
+    }
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_TRUE(f.dialogs.cdsAskedFor.empty());
+}
+
+TEST(Play, TheButtonAsksForAnOfflineCdOnceAndThenSaysTheFileIsNotFound) {
+    ReachFixture f("po");
+    f.rowList.select(1);
+    play(f.app);
+    play(f.app);
+    EXPECT_EQ(f.dialogs.cdsAskedFor, std::vector<std::string>{"Vol 1"});
+    const std::string path = f.cd + "/r1.wav";
+    EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>{"File not found : \n" + path,
+                                                            "File not found : \n" + path}));
+    // The CD goes in: the button plays it.
+    std::filesystem::rename(f.dir.file("ejected"), f.dir.file("cdrom"));
+    play(f.app);
+    EXPECT_EQ(f.media.fileNames, std::vector<std::string>{path});
 }
 
 TEST(PlayAll, EmptyListAndAnIndexPastTheEnd) {

@@ -145,7 +145,7 @@ class ListGesturesTest : public QObject {
         QCOMPARE(t.media.fileNames.back(), t.file("d.wav"));
         QCOMPARE(t.selected(), std::vector<int>{3});
         QCOMPARE(t.media.fileNames.size(), std::size_t(3));
-        // The CD check of Play applies to every gesture.
+        // A gesture plays a CD's row without asking for the CD; the Play button asks.
         App& app = t.w.app();
         SampleRecord cd = test::record("e.wav", t.dir.file("s"), "Drums Vol 1");
         app.catalogue.addTail(cd);
@@ -153,8 +153,17 @@ class ListGesturesTest : public QObject {
         app.rows().settle();
         t.dir.write("s/e.wav", "data");
         t.doubleClick(4);
-        QCOMPARE(t.dialogs.cdsAskedFor, std::vector<std::string>{"Drums Vol 1"});
+        QVERIFY(t.dialogs.cdsAskedFor.empty());
         QCOMPARE(t.media.fileNames.back(), t.file("e.wav"));
+        t.w.runCommand(command::play);
+        QCOMPARE(t.dialogs.cdsAskedFor, std::vector<std::string>{"Drums Vol 1"});
+        // A missing file is named in the message field, with no box.
+        std::filesystem::remove(t.file("d.wav"));
+        t.dialogs.messages.clear();
+        t.key(Qt::Key_Escape);
+        t.doubleClick(3);
+        QCOMPARE(t.w.messageField->text(), QStringLiteral("missing: d.wav"));
+        QVERIFY(t.dialogs.messages.empty());
     }
 
     void playOnSelectionPlaysOnlyTheRowSettledOn() {
