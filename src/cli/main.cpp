@@ -2,6 +2,7 @@
 #include "app/memory_row_list.h"
 #include "audio/sound_file_info.h"
 #include "cli/console.h"
+#include "core/filter_query.h"
 #include "core/row_texts.h"
 #include "core/version.h"
 #include "platform/file_system.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kalvendo {
@@ -31,8 +33,9 @@ constexpr const char* usage =
     "Usage:\n"
     "  kalvendo-cli info FILE...\n"
     "      For each sound file: path, size, channels, rate, bits, time in ms (tab-separated).\n"
-    "  kalvendo-cli list [--bytes] CATALOGUE.kvd\n"
-    "      The rows of a catalogue in list order, ten tab-separated cells per line.\n"
+    "  kalvendo-cli list [--bytes] [--filter QUERY] CATALOGUE.kvd\n"
+    "      The rows of a catalogue in list order, ten tab-separated cells per line;\n"
+    "      with --filter only the rows that match QUERY (below).\n"
     "  kalvendo-cli scan [--cd TITLE] [--no-subdirs] [--bytes] [--into IN.kvd] [--rows]\n"
     "                    [--threads N] -o OUT.kvd FOLDER\n"
     "      Scans FOLDER as the window's scan buttons do and writes the catalogue to OUT.kvd.\n"
@@ -42,7 +45,25 @@ constexpr const char* usage =
     "  kalvendo-cli --version\n"
     "  --help after a command shows this text; -- ends the options.\n"
     "Exit codes: 0 done, 1 a file could not be read or written (standard output too),\n"
-    "2 bad arguments.\n";
+    "2 bad arguments or a bad filter query.\n"
+    "\n"
+    "Filter queries (the window's Filter field takes the same): terms separated by\n"
+    "blanks, all of which must hold. Letter case and marks are ignored as in the\n"
+    "list's order (eclat finds \u00c9clat, strasse finds Stra\u00dfe); digits are compared as "
+    "written.\n"
+    "  WORD            Name, Path, Description or Medium holds it\n"
+    "  \"two words\"     one text, blanks included\n"
+    "  -TERM           the term must not hold\n"
+    "  name:TEXT  path:TEXT  desc:TEXT   only that field holds TEXT\n"
+    "  medium:TEXT     the whole medium is TEXT\n"
+    "  rate:N  bits:N  ch:N  len:N  size:N   numbers: N, <N, <=N, >N, >=N or A-B\n"
+    "      rate: in Hz, k for thousands (44.1k); bits: bits per sample;\n"
+    "      ch: channels, mono (1) or stereo (2); len: seconds of the Time column;\n"
+    "      size: bytes, k and m for 1024 and 1048576 (either case).\n"
+    "Examples:\n"
+    "  kalvendo-cli list --filter 'kick 808' drums.kvd\n"
+    "  kalvendo-cli list --filter 'bits:24 ch:mono len:<1' drums.kvd\n"
+    "  kalvendo-cli list --filter 'snare -name:\"rim shot\" rate:>=48k size:<1m' drums.kvd\n";
 
 int badArguments(const std::string& why) {
     std::cerr << "kalvendo-cli: " << why << "\n\n" << usage;
@@ -76,12 +97,15 @@ class Output {
     bool failed_ = false;
 };
 
-bool printRows(SortedRows& rows) {
+bool printRows(SortedRows& rows, const FilterQuery& filter = {}) {
     Output out;
     std::string buffer;
+    FilterMatcher matcher(filter);
     const int count = rows.count();
     for (int i = 0; i < count; ++i) {
         const Row& row = rows.at(i);
+        if (!matcher.matches(row))
+            continue;
         for (int column = 0; column < ColumnCount; ++column) {
             if (column > 0)
                 out.put("\t");
@@ -145,23 +169,39 @@ int runInfo(std::vector<std::string> files) {
 
 int runList(const std::vector<std::string>& args) {
     Console console;
-    std::optional<std::string> catalogue;
+    std::optional<std::string> catalogue, filterText;
     bool optionsEnded = false;
-    for (const std::string& arg : args) {
-        if (!optionsEnded && arg == "--")
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
             optionsEnded = true;
-        else if (!optionsEnded && arg == "--bytes")
+        } else if (!optionsEnded && arg == "--bytes") {
             console.app.settings.sizeInKilobytes = false;
-        else if ((!optionsEnded && arg.starts_with("-")) || catalogue)
+        } else if (!optionsEnded && arg == "--filter") {
+            if (i + 1 >= args.size())
+                return badArguments("--filter needs a query");
+            filterText = args[++i];
+        } else if ((!optionsEnded && arg.starts_with("-")) || catalogue) {
             return badArguments("list: unexpected argument " + arg);
-        else
+        } else {
             catalogue = arg;
+        }
     }
     if (!catalogue)
         return badArguments("list needs a catalogue file");
+    // The query is read before the catalogue, so that a wrong one costs no load.
+    FilterQuery filter;
+    if (filterText) {
+        auto parsed = FilterQuery::parse(*filterText);
+        if (const auto* error = std::get_if<FilterError>(&parsed)) {
+            std::cerr << "kalvendo-cli: " << error->message() << '\n';
+            return 2;
+        }
+        filter = std::move(std::get<FilterQuery>(parsed));
+    }
     if (!openCatalogue(console, *catalogue))
         return 1;
-    return printRows(console.app.rows()) ? 0 : 1;
+    return printRows(console.app.rows(), filter) ? 0 : 1;
 }
 
 // The folder as the picker would give it: absolute, without a trailing separator,

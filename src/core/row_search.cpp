@@ -95,13 +95,15 @@ RowSearch::RowSearch(std::string_view text) : folded_(foldLetterCase(text)) {
     ascii_ = !hasNonAscii(folded_);
 }
 
-bool RowSearch::foundInAscii(std::string_view text) const {
+bool containsFoldedAscii(std::string_view text, std::string_view folded) {
     // Folding makes no ASCII letter out of another byte, so an ASCII text is found
     // where the bytes match with only ASCII letters folded.
-    const std::size_t m = folded_.size();
+    const std::size_t m = folded.size();
+    if (m == 0)
+        return true;
     if (text.size() < m)
         return false;
-    const auto* needle = reinterpret_cast<const unsigned char*>(folded_.data());
+    const auto* needle = reinterpret_cast<const unsigned char*>(folded.data());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t starts = text.size() - m + 1;
     const unsigned char first = needle[0];
@@ -139,7 +141,7 @@ bool RowSearch::foundIn(std::string_view text) const {
     if (folded_.empty())
         return false;
     if (ascii_)
-        return foundInAscii(text);
+        return containsFoldedAscii(text, folded_);
     // Letters beyond ASCII fold only from bytes beyond ASCII.
     if (text.size() < folded_.size() || !hasNonAscii(text))
         return false;

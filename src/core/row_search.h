@@ -13,6 +13,10 @@ namespace kalvendo {
 // byte, bytes that are not UTF-8 among them, stays as it is; the length never changes.
 std::string foldLetterCase(std::string_view text);
 
+// True when text holds folded (ASCII bytes, its capitals already made small) with
+// the capitals of ASCII letters in text taken as small ones.
+bool containsFoldedAscii(std::string_view text, std::string_view folded);
+
 // A text looked for in the rows: a row holds it when its Name, Path or Description
 // contains it, letter case ignored. Marks count: "a" does not find "ä".
 class RowSearch {
@@ -23,8 +27,6 @@ class RowSearch {
     bool matches(const Row& row) const;
 
   private:
-    bool foundInAscii(std::string_view text) const;
-
     std::string folded_;
     bool ascii_ = true;
     mutable std::string scratch_;

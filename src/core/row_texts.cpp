@@ -194,16 +194,17 @@ char32_t decodeCharacter(const unsigned char* s, std::size_t n, std::size_t& len
 // digits becomes '0', its number of significant digits (one byte below 255, else
 // 255 and four bytes) and those digits: the key then orders runs by value, and a
 // run against any other character as its first digit would be, since no other
-// character lies between '0' and '9'.
-class SortKey {
+// character lies between '0' and '9'. Without digitRuns, digits are bytes like any
+// other: the letters of a text as the order sees them, for looking texts up.
+template <bool digitRuns> class BasicSortKey {
   public:
-    explicit SortKey(std::string_view name)
+    explicit BasicSortKey(std::string_view name)
         : at_(reinterpret_cast<const unsigned char*>(name.data())), end_(at_ + name.size()) {}
 
     // The next byte, or -1 after the last.
     [[gnu::always_inline]] int next() {
         if (queued_ == queueEnd_ && digitsLeft_ == 0 && at_ < end_ && *at_ < 0x80 &&
-            !isDigit(*at_)) {
+            !(digitRuns && isDigit(*at_))) {
             const unsigned char c = *at_++;
             return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
         }
@@ -217,7 +218,7 @@ class SortKey {
             if (queued_ == queueEnd_ && digitsLeft_ == 0) {
                 const unsigned char* stop = at_ + std::min<std::size_t>(n, end_ - at_);
                 const unsigned char* from = at_;
-                while (at_ < stop && *at_ < 0x80 && !isDigit(*at_))
+                while (at_ < stop && *at_ < 0x80 && !(digitRuns && isDigit(*at_)))
                     ++at_;
                 n -= static_cast<std::size_t>(at_ - from);
                 if (n == 0)
@@ -239,7 +240,7 @@ class SortKey {
         }
         while (at_ < end_) {
             const unsigned char c = *at_;
-            if (c < 0x80 && !isDigit(c)) {
+            if (c < 0x80 && !(digitRuns && isDigit(c))) {
                 ++at_;
                 return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
             }
@@ -331,8 +332,16 @@ class SortKey {
     std::array<unsigned char, 8> queue_{};
     unsigned char queued_ = 0, queueEnd_ = 0;
 };
+using SortKey = BasicSortKey<true>;
 
 } // namespace
+
+void foldRowLetters(std::string_view text, std::string& out) {
+    out.clear();
+    BasicSortKey<false> key(text);
+    for (int byte = key.next(); byte >= 0; byte = key.next())
+        out.push_back(static_cast<char>(byte));
+}
 
 int compareRowNames(std::string_view a, std::string_view b) {
     SortKey ka(a), kb(b);

@@ -46,6 +46,12 @@ std::string_view channelsText(std::int32_t channels);
 // bytes.
 int compareRowNames(std::string_view a, std::string_view b);
 
+// A text with its letters as the row order sees them, for looking texts up: case
+// and marks taken out as above, digits kept as written. Every other character
+// is its UTF-8 bytes, a byte that is not UTF-8 that of its Windows-1252
+// character. A text of ASCII bytes only has its capitals made small.
+void foldRowLetters(std::string_view text, std::string& out);
+
 // Fifteen bytes of a name's sort key from key byte offset on, in high and in all
 // but the last byte of low, and in that byte how many there are (16 when the key
 // goes on past them). Two names compare as their keys at the same offset do,

@@ -87,6 +87,104 @@ TEST(Cli, ListPrintsRowsInListOrder) {
     EXPECT_NE(run.out.find("\t5000\t"), std::string::npos);
 }
 
+// The Name cell of each row, comma-separated.
+std::string names(const std::string& rows) {
+    std::string out;
+    for (std::size_t start = 0; start < rows.size(); start = rows.find('\n', start) + 1)
+        out += (out.empty() ? "" : ",") + rows.substr(start, rows.find('\t', start) - start);
+    return out;
+}
+
+TEST(Cli, ListWithAFilterPrintsTheMatchingRowsInListOrder) {
+    test::TempDir dir;
+    const std::string kvd =
+        dir.write("c.kvd", "4\r\nkick10.wav,/d,5000,1005,1.01.99,2,44100,16,0,loud,HDD\r\n"
+                           "kick 808.wav,/d,65536,999,2.01.99,1,48000,24,0,,CD 1\r\n"
+                           "\xC3\x89"
+                           "clat.wav,/fx,100,50,2.01.99,1,22050,8,0,,HDD\r\n"
+                           "snare.wav,/d/kick,3000000,20000,2.01.99,2,96000,24,0,,HDD\r\n");
+    struct Case {
+        std::string query, names;
+    } cases[] = {
+        {"kick", "kick 808.wav,kick10.wav,snare.wav"},
+        {"kick 808", "kick 808.wav"},
+        {"bits:24 ch:mono len:<1", "kick 808.wav"},
+        {"-name:kick", "\xC3\x89"
+                       "clat.wav,snare.wav"},
+        {"eclat", "\xC3\x89"
+                  "clat.wav"},
+        {"\xC9"
+         "CLAT",
+         "\xC3\x89"
+         "clat.wav"}, // not UTF-8: the old code page's letter
+        {"\xFF\xFE", ""},
+        {"rate:44.1k-48k size:>=4k", "kick 808.wav,kick10.wav"}, // 4k is 4096 bytes
+        {"rate:44.1k-48k size:>=5k", "kick 808.wav"},            // 5k is 5120
+        {"medium:\"cd 1\"", "kick 808.wav"},
+        {"", "\xC3\x89"
+             "clat.wav,kick 808.wav,kick10.wav,snare.wav"},
+        {"zzz", ""},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = cli("list --filter '" + c.query + "' '" + kvd + "'");
+        EXPECT_EQ(run.exitCode, 0) << c.query;
+        EXPECT_EQ(names(run.out), c.names) << c.query;
+        EXPECT_EQ(run.err, "") << c.query;
+    }
+    // The rows are printed whole, as list prints them.
+    EXPECT_EQ(cli("list --bytes --filter len:1.005 '" + kvd + "'").out,
+              "kick10.wav\t/d\t5000\t1.005sec\t1.01.99\t16\tStereo\t44100\tloud\tHDD\n");
+}
+
+TEST(Cli, ABadFilterQueryIsNamedOnStandardErrorWithExitCodeTwo) {
+    test::TempDir dir;
+    const std::string kvd =
+        dir.write("c.kvd", "1\r\nkick.wav,/d,5000,1005,1.01.99,2,44100,16,0,,HDD\r\n");
+    struct Case {
+        std::string query, message;
+    } cases[] = {
+        {"kick colour:red",
+         "kalvendo-cli: Bad filter term \"colour:red\": there is no field colour:"},
+        {"len:5-1", "kalvendo-cli: Bad filter term \"len:5-1\": the range runs backwards"},
+        {"rate:fast", "kalvendo-cli: Bad filter term \"rate:fast\": rate: needs"},
+        {"size:\xFF", "kalvendo-cli: Bad filter term \"size:\xFF\": size: needs"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& catalogue : {kvd, std::string("/no/such/file.kvd")}) {
+            const CliRun run = cli("list --filter '" + c.query + "' '" + catalogue + "'");
+            EXPECT_EQ(run.exitCode, 2) << c.query;
+            EXPECT_EQ(run.out, "") << c.query;
+            EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+    }
+    EXPECT_EQ(cli("list '" + kvd + "' --filter").exitCode, 2);
+    const std::string help = cli("--help").out;
+    for (const char* text : {"--filter QUERY", "rate:", "bits:24 ch:mono len:<1", "medium:"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
+TEST(Cli, AVeryLongFilterQueryIsReadInFull) {
+    test::TempDir dir;
+    const std::string kvd =
+        dir.write("c.kvd", "2\r\nkick.wav,/d,5000,1005,1.01.99,2,44100,16,0,,HDD\r\n"
+                           "snare.wav,/d,5000,1005,1.01.99,2,44100,16,0,,HDD\r\n");
+    std::string many;
+    while (many.size() < 100000)
+        many += "-zzz ";
+    // The shell reads the query from a file: a command line holds less than it.
+    auto listWith = [&](const std::string& query) {
+        const std::string file = dir.write("query", query);
+        return cli("list --filter \"$(cat '" + file + "')\" '" + kvd + "'");
+    };
+    EXPECT_EQ(names(listWith(many + "wav").out), "kick.wav,snare.wav");
+    EXPECT_EQ(names(listWith(many + "ki").out), "kick.wav");
+    const CliRun bad = listWith(many + "x:" + std::string(20000, 'y'));
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("\"x:yyyy"), std::string::npos) << bad.err.substr(0, 400);
+    EXPECT_LT(bad.err.size(), 400u);
+}
+
 TEST(Cli, ScanWritesTheCatalogueAndPrintsTheAddedRows) {
     test::TempDir dir;
     const std::string wav = test::wavFile(44100, 2, 16, 4000);

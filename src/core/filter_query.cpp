@@ -1,0 +1,480 @@
+#include "core/filter_query.h"
+
+#include "core/row_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace kalvendo {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char smallLetter(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool hasNonAscii(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            return true;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return true;
+    return false;
+}
+
+// A decimal number without sign: digits, a point and more digits, at least one
+// digit in all, read as its digits and the power of ten below them, so that a
+// value times a unit is rounded once (44.1k is 441 * 1000 / 10, exactly 44100);
+// rest is what follows it.
+struct Decimal {
+    double digits = 0, scale = 1;
+    double times(double factor) const { return digits * factor / scale; }
+};
+
+std::optional<Decimal> leadingNumber(std::string_view text, std::string_view& rest) {
+    Decimal number;
+    std::size_t end = 0, digits = 0;
+    bool point = false;
+    for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
+        number.digits = number.digits * 10 + (c - '0');
+        if (point)
+            number.scale *= 10;
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    rest = text.substr(end);
+    return number;
+}
+
+// A number followed by nothing or one of the suffixes (either case); the value
+// in the unit of factor, times the suffix's factor.
+std::optional<double> numberWithUnits(std::string_view text, double factor,
+                                      std::initializer_list<std::pair<char, double>> units) {
+    std::string_view rest;
+    const std::optional<Decimal> number = leadingNumber(text, rest);
+    if (!number)
+        return std::nullopt;
+    if (rest.empty())
+        return number->times(factor);
+    if (rest.size() == 1)
+        for (const auto& [suffix, times] : units)
+            if (smallLetter(rest[0]) == suffix)
+                return number->times(factor * times);
+    return std::nullopt;
+}
+
+std::optional<double> plainNumber(std::string_view text) {
+    return numberWithUnits(text, 1.0, {});
+}
+
+std::optional<double> hertz(std::string_view text) {
+    return numberWithUnits(text, 1.0, {{'k', 1000.0}});
+}
+
+std::optional<double> bytes(std::string_view text) {
+    return numberWithUnits(text, 1.0, {{'k', 1024.0}, {'m', 1024.0 * 1024.0}});
+}
+
+std::optional<double> milliseconds(std::string_view seconds) {
+    return numberWithUnits(seconds, 1000.0, {});
+}
+
+std::optional<double> channelCount(std::string_view text) {
+    std::string word(text);
+    std::transform(word.begin(), word.end(), word.begin(), smallLetter);
+    if (word == "mono")
+        return 1.0;
+    if (word == "stereo")
+        return 2.0;
+    return plainNumber(text);
+}
+
+const SampleRecord& entryOf(const FilterSubject& subject) {
+    return subject.row.entry();
+}
+
+const std::array<FilterField, 9> fields = {{
+    {"name", FilterField::Kind::Text,
+     [](const FilterSubject& s) { return entryOf(s).fileName.view(); }},
+    {"path", FilterField::Kind::Text,
+     [](const FilterSubject& s) { return entryOf(s).folderPath.view(); }},
+    {"desc", FilterField::Kind::Text,
+     [](const FilterSubject& s) { return s.row.description().view(); }},
+    {"medium", FilterField::Kind::WholeText,
+     [](const FilterSubject& s) { return entryOf(s).medium.view(); }},
+    {"rate", FilterField::Kind::Number, nullptr,
+     [](const FilterSubject& s) { return std::optional<double>(entryOf(s).sampleRate); }, hertz,
+     "a frequency in Hz such as 44100 or 44.1k"},
+    {"bits", FilterField::Kind::Number, nullptr,
+     [](const FilterSubject& s) { return std::optional<double>(entryOf(s).bitsPerSample); },
+     plainNumber, "a number of bits such as 16 or 24"},
+    {"ch", FilterField::Kind::Number, nullptr,
+     [](const FilterSubject& s) { return std::optional<double>(entryOf(s).channels); },
+     channelCount, "mono, stereo or a number of channels"},
+    {"len", FilterField::Kind::Number, nullptr,
+     [](const FilterSubject& s) { return std::optional<double>(entryOf(s).durationMs); },
+     milliseconds, "a time in seconds such as 1 or 10.5"},
+    {"size", FilterField::Kind::Number, nullptr,
+     [](const FilterSubject& s) { return std::optional<double>(entryOf(s).sizeBytes); }, bytes,
+     "a size in bytes such as 5000, 64k or 1.5m"},
+}};
+
+const FilterField* fieldNamed(std::string_view name) {
+    for (const FilterField& field : fields)
+        if (field.name == name)
+            return &field;
+    return nullptr;
+}
+
+// One term as typed: an optional leading "-", then everything up to the next blank,
+// where a double quote starts a text that runs to the next one (or the end of the
+// query), blanks included. The quotes are not part of the text.
+struct TypedTerm {
+    std::string_view source;
+    bool negated = false;
+    std::string text;
+    // Where a field's name ends in text: the first colon, when only letters
+    // without quotes stand before it.
+    std::size_t colon = std::string::npos;
+};
+
+TypedTerm nextTerm(std::string_view query, std::size_t& at) {
+    TypedTerm term;
+    const std::size_t start = at;
+    if (at < query.size() && query[at] == '-') {
+        term.negated = true;
+        ++at;
+    }
+    bool lettersOnly = true;
+    while (at < query.size() && !isBlank(query[at])) {
+        const char c = query[at++];
+        if (c == '"') {
+            const std::size_t close = query.find('"', at);
+            const std::size_t end = close == std::string_view::npos ? query.size() : close;
+            term.text.append(query.substr(at, end - at));
+            at = close == std::string_view::npos ? end : end + 1;
+            lettersOnly = false;
+            continue;
+        }
+        if (c == ':' && lettersOnly && term.colon == std::string::npos && !term.text.empty())
+            term.colon = term.text.size();
+        else if (!isAsciiLetter(c))
+            lettersOnly = false;
+        term.text.push_back(c);
+    }
+    term.source = query.substr(start, at - start);
+    return term;
+}
+
+std::string fieldList() {
+    std::string list;
+    for (const FilterField& field : fields) {
+        if (!list.empty())
+            list += ' ';
+        list += field.name;
+        list += ':';
+    }
+    return list;
+}
+
+std::optional<NumberTest> numberTest(const FilterField& field, std::string_view value,
+                                     std::string& reason) {
+    using Kind = NumberTest::Kind;
+    reason = std::string(field.name) + ": needs " + std::string(field.valueHint) +
+             ", or <N, <=N, >N, >=N or a range A-B";
+    constexpr std::array<std::pair<std::string_view, Kind>, 4> bounds = {{
+        {"<=", Kind::LessOrEqual},
+        {">=", Kind::GreaterOrEqual},
+        {"<", Kind::Less},
+        {">", Kind::Greater},
+    }};
+    for (const auto& [sign, kind] : bounds) {
+        if (value.starts_with(sign)) {
+            const std::optional<double> bound = field.parseValue(value.substr(sign.size()));
+            if (!bound)
+                return std::nullopt;
+            return NumberTest{kind, *bound, *bound};
+        }
+    }
+    if (const std::size_t dash = value.find('-'); dash != std::string_view::npos && dash > 0) {
+        const std::string_view from = value.substr(0, dash), to = value.substr(dash + 1);
+        const std::optional<double> low = field.parseValue(from), high = field.parseValue(to);
+        if (!low || !high)
+            return std::nullopt;
+        if (*low > *high) {
+            reason = "the range runs backwards: " + std::string(from) + " is above " +
+                     std::string(to) + "; write the smaller end first";
+            return std::nullopt;
+        }
+        return NumberTest{Kind::Range, *low, *high};
+    }
+    const std::optional<double> exact = field.parseValue(value);
+    if (!exact)
+        return std::nullopt;
+    return NumberTest{Kind::Equal, *exact, *exact};
+}
+
+// The values of a test as an interval, each end open or closed.
+struct Interval {
+    double low, high;
+    bool lowOpen, highOpen;
+};
+
+Interval intervalOf(const NumberTest& test) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    using Kind = NumberTest::Kind;
+    switch (test.kind) {
+    case Kind::Equal:
+        return {test.low, test.low, false, false};
+    case Kind::Less:
+        return {-infinity, test.low, true, true};
+    case Kind::LessOrEqual:
+        return {-infinity, test.low, true, false};
+    case Kind::Greater:
+        return {test.low, infinity, true, true};
+    case Kind::GreaterOrEqual:
+        return {test.low, infinity, false, true};
+    case Kind::Range:
+        break;
+    }
+    return {test.low, test.high, false, false};
+}
+
+bool contains(const std::string& outer, const std::string& inner) {
+    return outer.find(inner) != std::string::npos;
+}
+
+// True when a row for which term holds always has earlier hold as well.
+bool implies(const FilterTerm& term, const FilterTerm& earlier) {
+    if (term.negated != earlier.negated || term.field != earlier.field)
+        return false;
+    const bool number = term.field && term.field->kind == FilterField::Kind::Number;
+    if (number)
+        return term.negated ? earlier.number.within(term.number)
+                            : term.number.within(earlier.number);
+    if (term.field && term.field->kind == FilterField::Kind::WholeText)
+        return term.text.folded() == earlier.text.folded();
+    // A text found holds every part of itself; a text missing misses every longer one.
+    return term.negated ? contains(earlier.text.folded(), term.text.folded())
+                        : contains(term.text.folded(), earlier.text.folded());
+}
+
+} // namespace
+
+std::span<const FilterField> filterFields() {
+    return fields;
+}
+
+FoldedText::FoldedText(std::string_view text) {
+    foldRowLetters(text, folded_);
+    ascii_ = !hasNonAscii(folded_);
+}
+
+bool FoldedText::foundIn(std::string_view text, std::string& scratch) const {
+    if (folded_.empty())
+        return true;
+    // An ASCII text folds to itself with small letters; anything beyond ASCII may
+    // fold to letters of ASCII ("É" to "e"), so it is folded first.
+    if (!hasNonAscii(text))
+        return ascii_ && containsFoldedAscii(text, folded_);
+    foldRowLetters(text, scratch);
+    return scratch.find(folded_) != std::string::npos;
+}
+
+bool FoldedText::isWhole(std::string_view text, std::string& scratch) const {
+    foldRowLetters(text, scratch);
+    return scratch == folded_;
+}
+
+bool NumberTest::holds(double value) const {
+    switch (kind) {
+    case Kind::Equal:
+        return value == low;
+    case Kind::Less:
+        return value < low;
+    case Kind::LessOrEqual:
+        return value <= low;
+    case Kind::Greater:
+        return value > low;
+    case Kind::GreaterOrEqual:
+        return value >= low;
+    case Kind::Range:
+        break;
+    }
+    return value >= low && value <= high;
+}
+
+bool NumberTest::within(const NumberTest& other) const {
+    const Interval inner = intervalOf(*this), outer = intervalOf(other);
+    const bool lowInside =
+        inner.low > outer.low || (inner.low == outer.low && (inner.lowOpen || !outer.lowOpen));
+    const bool highInside = inner.high < outer.high ||
+                            (inner.high == outer.high && (inner.highOpen || !outer.highOpen));
+    return lowInside && highInside;
+}
+
+std::string FilterError::message() const {
+    constexpr std::size_t longest = 60;
+    std::string shown = term;
+    if (shown.size() > longest) {
+        std::size_t cut = longest;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xc0) == 0x80)
+            --cut;
+        shown = shown.substr(0, cut) + "...";
+    }
+    return "Bad filter term \"" + shown + "\": " + reason;
+}
+
+std::variant<FilterQuery, FilterError> FilterQuery::parse(std::string_view query) {
+    FilterQuery result;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < query.size() && isBlank(query[at]))
+            ++at;
+        if (at >= query.size())
+            break;
+        TypedTerm typed = nextTerm(query, at);
+        FilterTerm term;
+        term.source = std::string(typed.source);
+        term.negated = typed.negated;
+        std::string_view value = typed.text;
+        if (typed.colon != std::string::npos) {
+            std::string name = typed.text.substr(0, typed.colon);
+            std::transform(name.begin(), name.end(), name.begin(), smallLetter);
+            term.field = fieldNamed(name);
+            if (!term.field)
+                return FilterError{term.source, "there is no field " + name + ": (the fields are " +
+                                                    fieldList() + ")"};
+            value.remove_prefix(typed.colon + 1);
+        }
+        if (term.field && term.field->kind == FilterField::Kind::Number) {
+            std::string reason;
+            const std::optional<NumberTest> test = numberTest(*term.field, value, reason);
+            if (!test)
+                return FilterError{term.source, reason};
+            term.number = *test;
+        } else {
+            term.text = FoldedText(value);
+            if (term.text.empty())
+                continue;
+        }
+        result.terms_.push_back(std::move(term));
+    }
+    return result;
+}
+
+bool FilterQuery::narrows(const FilterQuery& previous) const {
+    return std::all_of(
+        previous.terms_.begin(), previous.terms_.end(), [this](const FilterTerm& earlier) {
+            return std::any_of(terms_.begin(), terms_.end(), [&earlier](const FilterTerm& term) {
+                return implies(term, earlier);
+            });
+        });
+}
+
+// The answers for folders that many rows share (the folder of thousands of rows is
+// one block of storage), so that such a text is searched once per term.
+struct FilterMatcher::SharedAnswers {
+    struct Slot {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        bool found = false;
+    };
+    std::array<Slot, 4096> slots{};
+};
+
+namespace {
+// Words beyond these are looked for in folders without remembered answers: the
+// answers cost 96 KiB a word.
+constexpr std::size_t remembered = 8;
+} // namespace
+
+FilterMatcher::FilterMatcher(const FilterQuery& query) {
+    auto cost = [](const FilterTerm& term) {
+        if (!term.field)
+            return 2;
+        return term.field->kind == FilterField::Kind::Number ? 0 : 1;
+    };
+    for (const FilterTerm& term : query.terms()) {
+        SharedAnswers* folders = nullptr;
+        if (!term.field && answers_.size() < remembered) {
+            answers_.push_back(std::make_unique<SharedAnswers>());
+            folders = answers_.back().get();
+        }
+        steps_.push_back({&term, folders});
+    }
+    std::stable_sort(steps_.begin(), steps_.end(), [&cost](const Step& a, const Step& b) {
+        return cost(*a.term) < cost(*b.term);
+    });
+}
+
+FilterMatcher::~FilterMatcher() = default;
+
+bool FilterMatcher::matches(const Row& row) {
+    const FilterSubject subject{row};
+    for (const Step& step : steps_)
+        if (holds(step, subject) == step.term->negated)
+            return false;
+    return true;
+}
+
+bool FilterMatcher::holds(const Step& step, const FilterSubject& subject) {
+    const FilterTerm& term = *step.term;
+    if (!term.field)
+        return wordFoundIn(step, subject.row);
+    switch (term.field->kind) {
+    case FilterField::Kind::Text:
+        return term.text.foundIn(term.field->text(subject), scratch_);
+    case FilterField::Kind::WholeText:
+        return term.text.isWhole(term.field->text(subject), scratch_);
+    case FilterField::Kind::Number:
+        break;
+    }
+    const std::optional<double> value = term.field->number(subject);
+    return value && term.number.holds(*value);
+}
+
+bool FilterMatcher::wordFoundIn(const Step& step, const Row& row) {
+    const FoldedText& text = step.term->text;
+    const SampleRecord& entry = row.entry();
+    if (text.foundIn(entry.fileName, scratch_) || text.foundIn(row.description(), scratch_) ||
+        text.foundIn(entry.medium, scratch_))
+        return true;
+    const std::string_view folder = entry.folderPath;
+    if (!step.folders)
+        return text.foundIn(folder, scratch_);
+    // The slots start empty: an empty folder is at no address and answers itself.
+    SharedAnswers::Slot& slot =
+        step.folders->slots[(reinterpret_cast<std::uintptr_t>(folder.data()) >> 4) %
+                            step.folders->slots.size()];
+    if (slot.data != folder.data() || slot.size != folder.size())
+        slot = {folder.data(), folder.size(), text.foundIn(folder, scratch_)};
+    return slot.found;
+}
+
+} // namespace kalvendo

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/row_texts.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kalvendo {
+
+// What a filter term looks at: one row of the list. Fields that need more than the
+// row to answer (facts kept beside the catalogue) find it through here.
+struct FilterSubject {
+    const Row& row;
+};
+
+// A text looked for, with its letters folded as the row order folds them.
+class FoldedText {
+  public:
+    FoldedText() = default;
+    explicit FoldedText(std::string_view text);
+    bool empty() const { return folded_.empty(); }
+    const std::string& folded() const { return folded_; }
+    // True when text holds this one (always for an empty one); scratch is reused
+    // between calls.
+    bool foundIn(std::string_view text, std::string& scratch) const;
+    // True when text, folded, is this one.
+    bool isWhole(std::string_view text, std::string& scratch) const;
+
+  private:
+    std::string folded_;
+    bool ascii_ = true;
+};
+
+// A number field's test: a value, a bound or an inclusive range, in the field's unit.
+struct NumberTest {
+    enum class Kind { Equal, Less, LessOrEqual, Greater, GreaterOrEqual, Range };
+    Kind kind = Kind::Equal;
+    double low = 0, high = 0; // Equal, Range, the bounds: low; Range: high too
+
+    bool holds(double value) const;
+    // True when every value that holds here holds for other too.
+    bool within(const NumberTest& other) const;
+    friend bool operator==(const NumberTest&, const NumberTest&) = default;
+};
+
+// One field of the query language, such as name: or rate:. Adding a field is adding
+// one of these to the table (filterFields).
+struct FilterField {
+    enum class Kind {
+        Text,      // the text holds the term's text
+        WholeText, // the text, folded, is the term's text
+        Number,    // the number passes the term's test
+    };
+    std::string_view name; // without the colon, in small letters
+    Kind kind;
+    // Text fields.
+    std::string_view (*text)(const FilterSubject&) = nullptr;
+    // Number fields: the row's value (none: the term does not hold), and one value
+    // as written in a term, in the same unit (none: not a value of this field).
+    std::optional<double> (*number)(const FilterSubject&) = nullptr;
+    std::optional<double> (*parseValue)(std::string_view) = nullptr;
+    // What a value looks like, for the message about a wrong one.
+    std::string_view valueHint = {};
+};
+
+// The fields, in the order the help names them.
+std::span<const FilterField> filterFields();
+
+// One term of a query: a text looked for in the word fields, or a field's test.
+struct FilterTerm {
+    std::string source; // as typed, for messages
+    bool negated = false;
+    const FilterField* field = nullptr; // nullptr: a word, looked for in every text field
+    FoldedText text;
+    NumberTest number;
+};
+
+// A term that could not be read: the term as typed and why.
+struct FilterError {
+    std::string term;
+    std::string reason;
+    // One line for the user, naming the term (a very long one shortened).
+    std::string message() const;
+};
+
+// A parsed query: terms separated by blanks, all of which must hold. A term that
+// says nothing (a lone "-", an empty text) is passed over.
+class FilterQuery {
+  public:
+    FilterQuery() = default;
+    static std::variant<FilterQuery, FilterError> parse(std::string_view query);
+
+    bool empty() const { return terms_.empty(); }
+    const std::vector<FilterTerm>& terms() const { return terms_; }
+    // True when every row that this query lets through, previous lets through too:
+    // this query's rows can be looked for among previous's.
+    bool narrows(const FilterQuery& previous) const;
+
+  private:
+    std::vector<FilterTerm> terms_;
+};
+
+// Tells whether rows match a query. It keeps buffers and answers for texts that
+// rows share, so each thread has its own.
+class FilterMatcher {
+  public:
+    explicit FilterMatcher(const FilterQuery& query);
+    FilterMatcher(const FilterMatcher&) = delete;
+    FilterMatcher& operator=(const FilterMatcher&) = delete;
+    ~FilterMatcher();
+    bool matches(const Row& row);
+
+  private:
+    struct SharedAnswers;
+    struct Step {
+        const FilterTerm* term;
+        SharedAnswers* folders; // what the word was found in, or nullptr
+    };
+    bool holds(const Step& step, const FilterSubject& subject);
+    bool wordFoundIn(const Step& step, const Row& row);
+
+    std::vector<Step> steps_; // the cheap tests first
+    std::vector<std::unique_ptr<SharedAnswers>> answers_;
+    std::string scratch_;
+};
+
+} // namespace kalvendo

@@ -1,0 +1,330 @@
+#include "core/filter_query.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kalvendo {
+namespace {
+
+struct Sample {
+    const char *name, *folder, *medium;
+    std::int32_t size, durationMs, channels, rate, bits;
+    const char* description;
+};
+
+// A small catalogue; each row is named in the cases by its first letters.
+const Sample samples[] = {
+    {"\xC3\x89"
+     "clat 01.wav",
+     "/s/fx", "HDD", 5000, 450, 1, 44100, 16, ""}, // Éclat
+    {"Stra\xC3\x9F"
+     "e.aif",
+     "/s/field", "CD Vol 1", 2000000, 12500, 2, 48000, 24, "street noise"}, // Straße
+    {"kick 808.wav", "/s/Drums", "HDD", 65536, 999, 1, 44100, 24, "punchy"},
+    {"Kick10.wav", "/s/Drums", "HDD", 70000, 1005, 2, 96000, 16, ""},
+    {"snare.wav", "/s/Drums/Snares", "HDD", 1536, 1000, 1, 22050, 8, "kick-free"},
+    {"loop two words.wav", "/s/Loops", "Medium X", 1048576, 10500, 2, 44100, 16, "two words"},
+    {"pad.wav", "/s/pads", "HDD", 5000000, 5000, 4, 44100, 32, "wide, 4 channels"},
+};
+
+class FilterQueryTest : public ::testing::Test {
+  protected:
+    FilterQueryTest() {
+        for (const Sample& s : samples) {
+            SampleRecord record;
+            record.fileName = s.name;
+            record.folderPath = s.folder;
+            record.medium = s.medium;
+            record.sizeBytes = s.size;
+            record.durationMs = s.durationMs;
+            record.channels = s.channels;
+            record.sampleRate = s.rate;
+            record.bitsPerSample = s.bits;
+            record.description = s.description;
+            rows.push_back(Row::ofCopy(record, true, KilobyteRounding::Truncated));
+        }
+    }
+
+    // The names of the matching rows, by their first three bytes, comma-separated.
+    std::string matching(std::string_view query) {
+        auto parsed = FilterQuery::parse(query);
+        if (auto* error = std::get_if<FilterError>(&parsed))
+            return "error: " + error->message();
+        FilterMatcher matcher(std::get<FilterQuery>(parsed));
+        std::string names;
+        for (const Row& row : rows) {
+            if (!matcher.matches(row))
+                continue;
+            if (!names.empty())
+                names += ",";
+            names += row.name().view().substr(0, 3);
+        }
+        return names;
+    }
+
+    std::vector<Row> rows;
+};
+
+const std::string all = "\xC3\x89"
+                        "c,Str,kic,Kic,sna,loo,pad";
+
+TEST_F(FilterQueryTest, TermsFindTheRowsThatHoldThemAll) {
+    struct Case {
+        std::string query, names;
+    } cases[] = {
+        {"", all},
+        {"   \t ", all},
+        {"kick", "kic,Kic,sna"}, // names, and the description of snare
+        {"KICK 808", "kic"},
+        {"kick -808", "Kic,sna"},
+        {"\"kick 808\"", "kic"},
+        {"\"kick808\"", ""},
+        {"808 kick", "kic"},
+        {"08", "kic"}, // digits as written
+        {"01", "\xC3\x89"
+               "c"},
+        {"10", "Kic"},
+        {"eclat", "\xC3\x89"
+                  "c"},
+        {"\xC3\x89"
+         "CLAT",
+         "\xC3\x89"
+         "c"},
+        {"e\xCC\x81"
+         "clat",
+         "\xC3\x89"
+         "c"}, // a combining mark
+        {"\xC9"
+         "clat",
+         "\xC3\x89"
+         "c"}, // the old code page's byte
+        {"strasse", "Str"},
+        {"STRA\xC3\x9F"
+         "E",
+         "Str"},
+        {"drums", "kic,Kic,sna"}, // folders
+        {"vol", "Str"},           // media
+        {"noise", "Str"},         // descriptions
+        {"two words", "loo"},
+        {"\"two words\"", "loo"},
+        {"\"words two\"", ""},
+        {"-kick", "\xC3\x89"
+                  "c,Str,loo,pad"},
+        {"-kick -wav", "Str"},
+        {"-\"kick 808\"", "\xC3\x89"
+                          "c,Str,Kic,sna,loo,pad"},
+        {"zzz", ""},
+        {"wav", "\xC3\x89"
+                "c,kic,Kic,sna,loo,pad"},
+        {"-", all},
+        {"\"\"", all},
+        {"name:", all},
+        {"name:kick", "kic,Kic"},
+        {"Name:KICK", "kic,Kic"},
+        {"-name:kick", "\xC3\x89"
+                       "c,Str,sna,loo,pad"},
+        {"desc:kick", "sna"},
+        {"desc:\"4 channels\"", "pad"},
+        {"path:snares", "sna"},
+        {"path:/s/drums", "kic,Kic,sna"},
+        {"name:drums", ""},
+        {"medium:hdd", "\xC3\x89"
+                       "c,kic,Kic,sna,pad"},
+        {"medium:cd", ""}, // the whole medium
+        {"medium:\"cd vol 1\"", "Str"},
+        {"-medium:hdd", "Str,loo"},
+        {"rate:44100", "\xC3\x89"
+                       "c,kic,loo,pad"},
+        {"rate:44.1k", "\xC3\x89"
+                       "c,kic,loo,pad"},
+        {"rate:44.1K", "\xC3\x89"
+                       "c,kic,loo,pad"},
+        {"rate:>=48000", "Str,Kic"},
+        {"rate:>48k", "Kic"},
+        {"rate:<44100", "sna"},
+        {"rate:<=44.1k", "\xC3\x89"
+                         "c,kic,sna,loo,pad"},
+        {"rate:44.1k-48k", "\xC3\x89"
+                           "c,Str,kic,loo,pad"},
+        {"-rate:44.1k", "Str,Kic,sna"},
+        {"bits:24", "Str,kic"},
+        {"bits:>16", "Str,kic,pad"},
+        {"bits:8-16", "\xC3\x89"
+                      "c,Kic,sna,loo"},
+        {"ch:mono", "\xC3\x89"
+                    "c,kic,sna"},
+        {"ch:STEREO", "Str,Kic,loo"},
+        {"ch:1", "\xC3\x89"
+                 "c,kic,sna"},
+        {"ch:4", "pad"},
+        {"ch:>stereo", "pad"},
+        {"-ch:stereo", "\xC3\x89"
+                       "c,kic,sna,pad"},
+        {"len:<1", "\xC3\x89"
+                   "c,kic"},
+        {"len:1", "sna"},
+        {"len:1-5", "Kic,sna,pad"}, // both ends included
+        {"len:>10.5", "Str"},
+        {"len:>=10.5", "Str,loo"},
+        {"len:0.999", "kic"},
+        {"size:64k", "kic"},
+        {"size:65536", "kic"},
+        {"size:1.5k", "sna"},
+        {"size:1m", "loo"},
+        {"SIZE:>=1M", "Str,loo,pad"},
+        {"size:<2K", "sna"},
+        {"size:1k-5000", "\xC3\x89"
+                         "c,sna"},
+        {"bits:24 ch:mono len:<1", "kic"}, // 24-bit mono under a second
+        {"drums -name:kick", "sna"},
+        {"kick rate:44.1k ch:mono", "kic"},
+        {std::string("ki\0ck", 5), ""}, // a NUL byte is a character like any other
+        {"12:30", ""},                  // a colon after more than letters is text
+        {"\"name:kick\"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matching(c.query), c.names) << "query: " << c.query;
+}
+
+TEST_F(FilterQueryTest, AWrongTermIsAnErrorThatNamesIt) {
+    struct Case {
+        std::string query, term, reasonHolds;
+    } cases[] = {
+        {"foo:bar", "foo:bar", "there is no field foo:"},
+        {"kick Colour:red", "Colour:red", "there is no field colour:"},
+        {"rate:fast", "rate:fast", "rate: needs a frequency in Hz"},
+        {"rate:", "rate:", "rate: needs"},
+        {"-rate:", "-rate:", "rate: needs"},
+        {"rate:<", "rate:<", "rate: needs"},
+        {"rate:-5", "rate:-5", "rate: needs"},
+        {"rate:44.1.1k", "rate:44.1.1k", "rate: needs"},
+        {"rate:44.1kk", "rate:44.1kk", "rate: needs"},
+        {"rate:=44100", "rate:=44100", "rate: needs"},
+        {"bits:1k", "bits:1k", "bits: needs a number of bits"},
+        {"bits:.", "bits:.", "bits: needs"},
+        {"ch:quad", "ch:quad", "ch: needs mono, stereo or a number"},
+        {"len:5-1", "len:5-1", "the range runs backwards: 5 is above 1"},
+        {"len:1-", "len:1-", "len: needs a time in seconds"},
+        {"len:1-2-3", "len:1-2-3", "len: needs"},
+        {"len:1m", "len:1m", "len: needs"},
+        {"size:12q", "size:12q", "size: needs a size in bytes"},
+        {"size:2m-1m", "size:2m-1m", "the range runs backwards: 2m is above 1m"},
+        {"kick -len:abc 808", "-len:abc", "len: needs"},
+        {"name:x rate:1 bad:", "bad:", "there is no field bad:"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = FilterQuery::parse(c.query);
+        ASSERT_TRUE(std::holds_alternative<FilterError>(parsed)) << c.query;
+        const FilterError& error = std::get<FilterError>(parsed);
+        EXPECT_EQ(error.term, c.term) << c.query;
+        EXPECT_NE(error.reason.find(c.reasonHolds), std::string::npos) << error.reason;
+        EXPECT_EQ(error.message().find("\"" + c.term + "\""), error.message().find('"'))
+            << error.message();
+    }
+}
+
+TEST(FilterQuery, TheMessageShortensAVeryLongTermWithoutCuttingACharacter) {
+    // The cut at 60 bytes falls inside the two bytes of the e with its mark.
+    const std::string term = "foo:" + std::string(55, 'x') + "\xC3\xA9" + std::string(100000, 'y');
+    const auto parsed = FilterQuery::parse("kick " + term);
+    const FilterError& error = std::get<FilterError>(parsed);
+    EXPECT_EQ(error.term, term);
+    const std::string message = error.message();
+    EXPECT_LT(message.size(), 300u);
+    EXPECT_NE(message.find(std::string(55, 'x') + "...\""), std::string::npos) << message;
+}
+
+TEST(FilterQuery, ManyTermsAllHold) {
+    std::string query;
+    for (int i = 0; i < 10000; ++i)
+        query += (i % 2 ? "-zz" : "k") + std::to_string(i % 10) + " ";
+    SampleRecord record;
+    record.fileName = "k0 k2 k4 k6 k8.wav";
+    const Row row = Row::ofCopy(record, true, KilobyteRounding::Truncated);
+    const auto parsed = FilterQuery::parse(query);
+    const FilterQuery& filter = std::get<FilterQuery>(parsed);
+    EXPECT_EQ(filter.terms().size(), 10000u);
+    FilterMatcher matcher(filter);
+    EXPECT_TRUE(matcher.matches(row));
+    const auto more = FilterQuery::parse(query + " k1");
+    FilterMatcher stricter(std::get<FilterQuery>(more));
+    EXPECT_FALSE(stricter.matches(row));
+}
+
+TEST_F(FilterQueryTest, AQueryNarrowsAnotherWhenItsRowsAreAmongTheOthers) {
+    struct Case {
+        const char *previous, *next;
+        bool narrows;
+    } cases[] = {
+        {"", "kick", true},
+        {"kic", "kick", true},
+        {"kick", "kic", false},
+        {"kick", "kick 808", true},
+        {"kick 808", "kick", false},
+        {"kick", "808 KICK", true},
+        {"-kick", "-kic", true},
+        {"-kic", "-kick", false},
+        {"-kick", "kick", false},
+        {"kick", "", false},
+        {"name:kic", "name:kick", true},
+        {"name:kick", "desc:kick", false},
+        {"kick", "name:kick", false},
+        {"medium:hd", "medium:hdd", false},
+        {"medium:hdd", "medium:HDD", true},
+        {"rate:>40000", "rate:>=44100", true},
+        {"rate:>=44100", "rate:>40000", false},
+        {"rate:<=48000", "rate:<48000", true},
+        {"rate:<48000", "rate:<=48000", false},
+        {"rate:>=44.1k", "rate:>44100", true},
+        {"rate:>44100", "rate:>=44100", false},
+        {"len:1-5", "len:2-3", true},
+        {"len:1-5", "len:1", true},
+        {"len:1-5", "len:0-5", false},
+        {"len:1-5", "len:>2", false},
+        {"len:>2", "len:3-5", true},
+        {"-len:2-3", "-len:1-5", true},
+        {"-len:1-5", "-len:2-3", false},
+        {"bits:24", "bits:24 ch:mono", true},
+        {"bits:24", "bits:16", false},
+    };
+    for (const Case& c : cases) {
+        const auto previous = FilterQuery::parse(c.previous), next = FilterQuery::parse(c.next);
+        EXPECT_EQ(std::get<FilterQuery>(next).narrows(std::get<FilterQuery>(previous)), c.narrows)
+            << c.previous << " -> " << c.next;
+        if (!c.narrows)
+            continue;
+        // The rows of the narrower query are among the others'.
+        const std::string wider = matching(c.previous), narrower = matching(c.next);
+        std::size_t from = 0;
+        while (from < narrower.size()) {
+            const std::string name = narrower.substr(from, narrower.find(',', from) - from);
+            EXPECT_NE(wider.find(name), std::string::npos) << c.next << " " << name;
+            from += name.size() + 1;
+        }
+    }
+}
+
+TEST(FilterQuery, EveryFieldOfTheTableIsUnderstoodAndAnswers) {
+    SampleRecord record;
+    record.fileName = "1";
+    const Row row = Row::ofCopy(record, true, KilobyteRounding::Truncated);
+    for (const FilterField& field : filterFields()) {
+        const bool number = field.kind == FilterField::Kind::Number;
+        ASSERT_EQ(number, field.number != nullptr && field.parseValue != nullptr) << field.name;
+        ASSERT_EQ(!number, field.text != nullptr) << field.name;
+        std::string upper(field.name);
+        for (char& c : upper)
+            c = static_cast<char>(c - 'a' + 'A');
+        const auto parsed = FilterQuery::parse(upper + ":1");
+        ASSERT_TRUE(std::holds_alternative<FilterQuery>(parsed)) << field.name;
+        const FilterQuery& query = std::get<FilterQuery>(parsed);
+        ASSERT_EQ(query.terms().size(), 1u);
+        EXPECT_EQ(query.terms()[0].field, &field);
+        FilterMatcher(query).matches(row);
+    }
+}
+
+} // namespace
+} // namespace kalvendo
