@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace kalvendo {
 namespace {
@@ -374,6 +375,34 @@ TEST(Cli, OutputThatCannotBeWrittenOrAFileThatCannotBeOpenedExitsWithOne) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), missing + "\t0\t0\t0\t0\t0\n");
     EXPECT_NE(run.err.find(missing), std::string::npos);
+}
+
+// The root folder's files have the empty folder, as a window scan of "/" gives them,
+// so that a later scan of either kind finds them catalogued already.
+TEST(Cli, AScanOfTheRootFolderGivesItsFilesTheEmptyFolder) {
+    const std::string name = "kalvendo-root-scan-" + std::to_string(::getpid()) + ".wav";
+    const std::string file = "/" + name;
+    if (std::FILE* made = std::fopen(file.c_str(), "wb")) {
+        const std::string bytes = test::wavFile(44100, 1, 16, 100);
+        std::fwrite(bytes.data(), 1, bytes.size(), made);
+        std::fclose(made);
+    } else if (std::getenv("CI")) {
+        FAIL() << "cannot write a sound file into / for the test";
+    } else {
+        GTEST_SKIP() << "cannot write into /";
+    }
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } remove{file};
+    test::TempDir dir;
+    for (const char* root : {"/", "//", "/.", "/tmp/.."}) {
+        const std::string kvd = dir.file("root.kvd");
+        const CliRun run = cli("scan --no-subdirs --rows -o '" + kvd + "' " + root, dir.path());
+        EXPECT_EQ(run.exitCode, 0) << root << ": " << run.err;
+        EXPECT_NE(run.out.find(name + "\t\t"), std::string::npos) << root << ": " << run.out;
+        EXPECT_NE(test::readAll(kvd).find("\n" + name + ",,"), std::string::npos) << root;
+    }
 }
 
 } // namespace

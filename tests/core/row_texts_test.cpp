@@ -133,6 +133,75 @@ TEST(RowOrder, MarksCaseAndDigitRunsOnATableOfNames) {
                 }
 }
 
+namespace {
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+} // namespace
+
+// The first and the last letter of each range of letters that the order folds sort
+// with their base letters, as the Unicode names of the letters say.
+TEST(RowOrder, TheEndsOfEveryFoldedRangeSortWithTheirBaseLetters) {
+    const struct {
+        char32_t letter;
+        char32_t base; // a small letter; 0 where two letters stand for it
+        const char* twoLetters;
+    } cases[] = {
+        {0x00c0, 'a', nullptr},    // Latin-1: capital A with grave
+        {0x00de, 0, "th"},         // capital thorn
+        {0x00df, 0, "ss"},         // sharp s
+        {0x00e0, 'a', nullptr},    // small a with grave
+        {0x00fe, 0, "th"},         // small thorn
+        {0x00ff, 'y', nullptr},    // small y with diaeresis
+        {0x0100, 'a', nullptr},    // Latin Extended-A: capital A with macron
+        {0x017f, 's', nullptr},    // long s
+        {0x0180, 'b', nullptr},    // Latin Extended-B: small b with stroke
+        {0x024e, 'y', nullptr},    // capital Y with stroke
+        {0x024f, 'y', nullptr},    // small y with stroke
+        {0x1e00, 'a', nullptr},    // Latin Extended Additional: capital A with ring below
+        {0x1ef8, 'y', nullptr},    // capital Y with tilde
+        {0x1ef9, 'y', nullptr},    // small y with tilde
+        {0x0386, 0x03b1, nullptr}, // Greek: capital alpha with tonos
+        {0x0391, 0x03b1, nullptr}, // capital alpha
+        {0x03a9, 0x03c9, nullptr}, // capital omega
+        {0x03ce, 0x03c9, nullptr}, // small omega with tonos
+        {0x0400, 0x0435, nullptr}, // Cyrillic: capital ie with grave
+        {0x040f, 0x045f, nullptr}, // capital dzhe
+        {0x0410, 0x0430, nullptr}, // capital a
+        {0x042f, 0x044f, nullptr}, // capital ya
+        {0x045e, 0x0443, nullptr}, // small short u
+        {0x0460, 0x0461, nullptr}, // capital omega
+        {0x04fe, 0x04ff, nullptr}, // capital ha with stroke
+    };
+    for (const auto& c : cases) {
+        const std::string name = utf8(c.letter) + "lto.wav";
+        const std::string base =
+            (c.twoLetters ? std::string(c.twoLetters) : utf8(c.base)) + "lto.wav";
+        EXPECT_EQ(compareRowNames(name, base), 0) << std::hex << unsigned(c.letter);
+        if (c.letter < 0x300) {
+            EXPECT_LT(compareRowNames(name, "zz.wav"), 0) << std::hex << unsigned(c.letter);
+            // Old catalogues hold Latin-1 letters as single bytes of their code page.
+            if (c.letter <= 0xff) {
+                const std::string oneByte = std::string(1, static_cast<char>(c.letter)) + "lto.wav";
+                EXPECT_EQ(compareRowNames(oneByte, base), 0) << std::hex << unsigned(c.letter);
+            }
+        }
+    }
+}
+
 // Whatever the bytes, the order is strict and weak: never a < b and b < a, and
 // equality and order carry over, as every sort needs.
 TEST(RowOrder, AnyBytesGiveAStrictWeakOrder) {
