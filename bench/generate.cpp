@@ -39,6 +39,45 @@ int catalogue(int entries, const std::string& out, const std::string& folderRoot
     return writeCatalogueFile(out, c) ? 0 : 1;
 }
 
+// A sample library as users keep one: names of 20 to 40 bytes, folders of about
+// 200 entries, one entry in eight described. With longPrefix, every name shares
+// all but its last 12 bytes.
+int library(int entries, const std::string& out, bool longPrefix) {
+    Catalogue c;
+    SampleRecord r;
+    r.medium = "HDD";
+    r.dateText = "21.11.97";
+    r.channels = 2;
+    r.sampleRate = 44100;
+    r.bitsPerSample = 16;
+    static const char* const words[] = {"kick", "snare", "hat",  "tom", "crash", "ride",
+                                        "clap", "perc",  "bass", "pad", "lead",  "fx"};
+    const SharedText described("dry close microphone");
+    for (int i = 0; i < entries; ++i) {
+        const std::int64_t n = std::int64_t{i} * 7919 % entries;
+        std::string name;
+        if (longPrefix) {
+            char tail[16];
+            std::snprintf(tail, sizeof tail, "_%07lld.wav", static_cast<long long>(n));
+            name = std::string("Acoustic Drum Kit Snare Hit Room") + tail;
+        } else {
+            name = std::string(words[n % 12]) + "_" + std::to_string(n) + "_";
+            // 20 to 40 bytes: a word of varying length before the extension.
+            name.append(static_cast<std::size_t>(n % 21), "abcdefghijklmnopqrstu"[n % 21]);
+            name += ".wav";
+            if (name.size() < 20)
+                name.insert(name.size() - 4, 20 - name.size(), 'x');
+        }
+        r.fileName = name;
+        r.folderPath = "/home/musician/Samples/Library/Drums/Kit_" + std::to_string(i / 200);
+        r.description = i % 8 == 0 ? described : SharedText();
+        r.sizeBytes = 88244 + i % 1000;
+        r.durationMs = 1000 + i % 77;
+        c.addTail(r);
+    }
+    return writeCatalogueFile(out, c) ? 0 : 1;
+}
+
 std::string wavHeader(std::uint32_t dataBytes) {
     std::string s = "RIFF";
     auto le = [&](std::uint32_t v, int n) {
@@ -98,11 +137,14 @@ int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "catalogue" && argc >= 4)
         return catalogue(std::atoi(argv[2]), argv[3], argc > 4 ? argv[4] : "");
+    if ((what == "library" || what == "long-library") && argc == 4)
+        return library(std::atoi(argv[2]), argv[3], what == "long-library");
     if (what == "tree" && argc == 5)
         return tree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (what == "bigfiles" && argc == 5)
         return bigFiles(argv[2], std::atoi(argv[3]), std::atoll(argv[4]));
-    std::fprintf(stderr, "usage: generate catalogue N OUT.kvd [FOLDER] | tree DIR FILES FOLDERS | "
+    std::fprintf(stderr, "usage: generate catalogue N OUT.kvd [FOLDER] | library|long-library N "
+                         "OUT.kvd | tree DIR FILES FOLDERS | "
                          "bigfiles DIR COUNT BYTES\n");
     return 2;
 }

@@ -12,10 +12,14 @@ namespace kalvendo {
 
 namespace {
 
-std::uint32_t keyHashOf(std::string_view fileName, std::string_view folderPath) {
+std::size_t keyHashOf(std::string_view fileName, std::string_view folderPath) {
     std::size_t h = std::hash<std::string_view>{}(fileName);
     h ^= std::hash<std::string_view>{}(folderPath) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+    return h ^ (h >> 32);
+}
+
+std::size_t keyHashOf(const SampleRecord& record) {
+    return keyHashOf(record.fileName, record.folderPath);
 }
 
 bool sameKey(const SampleRecord& record, std::string_view fileName, std::string_view folderPath) {
@@ -50,6 +54,15 @@ void Catalogue::BlockChunks::clear() {
     chunks_.clear();
     chunks_.shrink_to_fit();
     blocks_ = 0;
+}
+
+void Catalogue::BlockChunks::takeAll(BlockChunks& other) {
+    // The last chunk here stays the last, so that new blocks still come from it.
+    const auto at = chunks_.empty() ? chunks_.end() : chunks_.end() - 1;
+    chunks_.insert(at, other.chunks_.begin(), other.chunks_.end());
+    blocks_ += other.blocks_;
+    other.chunks_.clear();
+    other.blocks_ = 0;
 }
 
 Catalogue::Catalogue() = default;
@@ -151,6 +164,38 @@ void Catalogue::swap(Catalogue& other) noexcept {
     std::swap(indexed_, other.indexed_);
 }
 
+void Catalogue::appendAll(Catalogue& other) {
+    if (other.count_ == 0)
+        return;
+    // Taking the storage is the only step that can fail (bad_alloc), and it fails
+    // before anything has moved.
+    blocks_.takeAll(other.blocks_);
+    if (tail_ != nullptr) {
+        tail_->next = other.head_;
+        other.head_->prev = tail_;
+    } else {
+        head_ = other.head_;
+    }
+    tail_ = other.tail_;
+    while (Node* node = other.freeList_) {
+        other.freeList_ = node->next;
+        node->next = freeList_;
+        freeList_ = node;
+    }
+    count_ += other.count_;
+    // The index is built afresh when next asked for.
+    slots_.clear();
+    slots_.shrink_to_fit();
+    usedSlots_ = 0;
+    indexed_ = false;
+    other.head_ = other.tail_ = nullptr;
+    other.count_ = 0;
+    other.slots_.clear();
+    other.slots_.shrink_to_fit();
+    other.usedSlots_ = 0;
+    other.indexed_ = false;
+}
+
 void Catalogue::giveBackAllStorage() {
     head_ = tail_ = freeList_ = nullptr;
     blocks_.clear();
@@ -192,17 +237,15 @@ std::size_t Catalogue::freeNodeCount() const {
     return n;
 }
 
-Catalogue::Node* const* Catalogue::findSlot(std::uint32_t hash, std::string_view fileName,
+Catalogue::Node* const* Catalogue::findSlot(std::size_t hash, std::string_view fileName,
                                             std::string_view folderPath) const {
     ensureIndex();
     if (slots_.empty())
         return nullptr;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i] != nullptr; i = (i + 1) & mask) {
-        const Node* node = slots_[i];
-        if (node->keyHash == hash && sameKey(node->record, fileName, folderPath))
+    for (std::size_t i = hash & mask; slots_[i] != nullptr; i = (i + 1) & mask)
+        if (sameKey(slots_[i]->record, fileName, folderPath))
             return &slots_[i];
-    }
     return nullptr;
 }
 
@@ -215,13 +258,13 @@ Catalogue::Position Catalogue::findEntry(std::string_view fileName, std::string_
     Node* const* slot = findSlot(keyHashOf(fileName, folderPath), fileName, folderPath);
     if (slot == nullptr)
         return {};
-    Node* first = *slot;
-    Node* node = first;
+    Node* const last = *slot;
+    Node* node = last;
     do {
+        node = node->keyNext;
         if (node->record.medium.view() == medium)
             return Position(node);
-        node = node->keyNext;
-    } while (node != first);
+    } while (node != last);
     return {};
 }
 
@@ -247,7 +290,7 @@ void Catalogue::growIndex() const {
     for (Node* node : old) {
         if (node == nullptr)
             continue;
-        std::size_t i = node->keyHash & mask;
+        std::size_t i = keyHashOf(node->record) & mask;
         while (slots_[i] != nullptr)
             i = (i + 1) & mask;
         slots_[i] = node;
@@ -255,49 +298,48 @@ void Catalogue::growIndex() const {
 }
 
 void Catalogue::indexAdd(Node* node, bool atFront) const {
-    node->keyHash = keyHashOf(node->record.fileName, node->record.folderPath);
-    if (Node* const* found =
-            findSlot(node->keyHash, node->record.fileName, node->record.folderPath)) {
-        Node* first = *found;
-        node->keyNext = first;
-        node->keyPrev = first->keyPrev;
-        first->keyPrev->keyNext = node;
-        first->keyPrev = node;
-        if (atFront)
+    const std::size_t hash = keyHashOf(node->record);
+    if (Node* const* found = findSlot(hash, node->record.fileName, node->record.folderPath)) {
+        Node* last = *found;
+        node->keyNext = last->keyNext;
+        last->keyNext = node;
+        if (!atFront)
             *const_cast<Node**>(found) = node;
         return;
     }
     if ((usedSlots_ + 1) * 10 > slots_.size() * 7)
         growIndex();
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = node->keyHash & mask;
+    std::size_t i = hash & mask;
     while (slots_[i] != nullptr)
         i = (i + 1) & mask;
     slots_[i] = node;
-    node->keyNext = node->keyPrev = node;
+    node->keyNext = node;
     ++usedSlots_;
 }
 
 void Catalogue::indexRemove(Node* node) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = node->keyHash & mask;
-    while (slots_[i]->keyHash != node->keyHash ||
-           !sameKey(slots_[i]->record, node->record.fileName, node->record.folderPath))
+    std::size_t i = keyHashOf(node->record) & mask;
+    while (!sameKey(slots_[i]->record, node->record.fileName, node->record.folderPath))
         i = (i + 1) & mask;
     if (node->keyNext != node) {
-        node->keyPrev->keyNext = node->keyNext;
-        node->keyNext->keyPrev = node->keyPrev;
+        // The chain is short but for catalogues that hold one file many times over.
+        Node* before = slots_[i];
+        while (before->keyNext != node)
+            before = before->keyNext;
+        before->keyNext = node->keyNext;
         if (slots_[i] == node)
-            slots_[i] = node->keyNext;
-        node->keyNext = node->keyPrev = nullptr;
+            slots_[i] = before;
+        node->keyNext = nullptr;
         return;
     }
-    node->keyNext = node->keyPrev = nullptr;
+    node->keyNext = nullptr;
     // Backward-shift deletion keeps every probe sequence unbroken.
     slots_[i] = nullptr;
     --usedSlots_;
     for (std::size_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
-        const std::size_t home = slots_[j]->keyHash & mask;
+        const std::size_t home = keyHashOf(slots_[j]->record) & mask;
         const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
         if (stays)
             continue;

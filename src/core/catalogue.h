@@ -79,6 +79,11 @@ class Catalogue {
     void removeAll();
     // Exchanges the entries of the two catalogues; nothing is copied.
     void swap(Catalogue& other) noexcept;
+    // Moves every entry of other, in its order, after the last entry here, with the
+    // storage that holds them; other ends empty. Nothing is copied, so catalogues
+    // filled on several threads become one in no time. Throws std::bad_alloc
+    // before anything has moved.
+    void appendAll(Catalogue& other);
 
     Position getHeadPosition() const { return Position(head_); }
     Position getTailPosition() const { return Position(tail_); }
@@ -110,9 +115,9 @@ class Catalogue {
     struct Node {
         Node* next = nullptr;
         Node* prev = nullptr;
-        Node* keyNext = nullptr; // circular chain of the entries with this node's key
-        Node* keyPrev = nullptr;
-        std::uint32_t keyHash = 0;
+        // The next entry of this node's key in list order; the chain is circular and
+        // the index holds its last entry, whose next is the first.
+        Node* keyNext = nullptr;
         SampleRecord record;
     };
     static constexpr std::size_t blockSize = 10;
@@ -128,6 +133,7 @@ class Catalogue {
         Block* newBlock();
         std::size_t blockCount() const { return blocks_; }
         void clear();
+        void takeAll(BlockChunks& other);
         void swap(BlockChunks& other) noexcept {
             chunks_.swap(other.chunks_);
             std::swap(blocks_, other.blocks_);
@@ -150,8 +156,10 @@ class Catalogue {
     void unlink(Node* node);
     void giveBackAllStorage();
 
-    // Open addressing with linear probing; each slot holds the first node of a key chain.
-    Node* const* findSlot(std::uint32_t hash, std::string_view fileName,
+    // Open addressing with linear probing; each slot holds the last node of a key
+    // chain. A node holds no hash of its key (a catalogue of ten million entries
+    // would pay 80 MB for it): it is worked out again where needed.
+    Node* const* findSlot(std::size_t hash, std::string_view fileName,
                           std::string_view folderPath) const;
     void indexAdd(Node* node, bool atFront) const;
     void indexRemove(Node* node);

@@ -1,5 +1,7 @@
 #include "core/sorted_rows.h"
 
+#include "core/parallel.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -119,6 +121,23 @@ void permute(std::deque<Row>& rows, std::vector<KeyedRow>& keys) {
     }
 }
 
+// The rows in the order of the keys, bucket after bucket, each bucket's keys let go
+// once its rows are gathered, so that the new list grows as the keys shrink. The
+// rows ahead are fetched early, as they lie anywhere.
+void gather(std::deque<Row>& rows, std::vector<std::vector<KeyedRow>>& buckets) {
+    std::deque<Row> sorted;
+    constexpr std::size_t ahead = 16;
+    for (std::vector<KeyedRow>& keys : buckets) {
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            if (j + ahead < keys.size())
+                __builtin_prefetch(&rows[keys[j + ahead].index]);
+            sorted.push_back(std::move(rows[keys[j].index]));
+        }
+        keys = {};
+    }
+    rows.swap(sorted);
+}
+
 // The first of rows[0, end) that is not less than row, found from the end by
 // galloping, so that merging m rows into n costs m log(n/m) comparisons.
 std::size_t firstNotLess(const std::deque<Row>& rows, std::size_t end, const Row& row) {
@@ -170,6 +189,9 @@ class FollowedRows {
 };
 
 } // namespace
+
+SortedRows::SortedRows(RowObserver* observer)
+    : observer_(observer), sortThreads_(workerThreads()) {}
 
 bool SortedRows::smallChange(std::size_t changes) const {
     // Row by row while the shifts stay cheap; otherwise one move of many rows.
@@ -347,31 +369,128 @@ void SortedRows::applyAdds() {
     mergePendingAdds();
 }
 
+namespace {
+
+// The keys at offset of every pending row, sorted by key and then by place, with the
+// runs of equal keys left for sortRun: the rows are parted by key among buckets that
+// threads fill and sort at once. False when a sample of the keys shows them all equal,
+// which the sort on one thread handles.
+bool sortKeysInParallel(const std::deque<Row>& rows, std::size_t offset, int threads,
+                        std::vector<std::vector<KeyedRow>>& keys) {
+    const std::size_t count = rows.size();
+    const std::size_t bucketCount = static_cast<std::size_t>(threads) * 8;
+    std::vector<KeyedRow> sample;
+    const std::size_t step = std::max<std::size_t>(count / (bucketCount * 32), 1);
+    for (std::size_t i = 0; i < count; i += step) {
+        sample.emplace_back();
+        sample.back().set(
+            makeRowKey(nameOf(rows, KeyedRow{{}, static_cast<std::uint32_t>(i)}), offset));
+    }
+    std::sort(sample.begin(), sample.end(), KeyThenIndexLess{});
+    // A key goes to the first bucket whose upper key is not below it; equal keys
+    // share a bucket, so that their runs stay whole.
+    std::vector<KeyedRow> uppers;
+    for (std::size_t b = 1; b < bucketCount; ++b) {
+        const KeyedRow& upper = sample[b * sample.size() / bucketCount];
+        if (uppers.empty() || !sameKey(uppers.back(), upper))
+            uppers.push_back(upper);
+    }
+    if (sameKey(sample.front(), sample.back()))
+        return false;
+    auto bucketOf = [&uppers](const KeyedRow& keyed) {
+        return static_cast<std::size_t>(std::lower_bound(uppers.begin(), uppers.end(), keyed,
+                                                         [](const KeyedRow& a, const KeyedRow& b) {
+                                                             return a.high() != b.high()
+                                                                        ? a.high() < b.high()
+                                                                        : a.low() < b.low();
+                                                         }) -
+                                        uppers.begin());
+    };
+    const std::size_t buckets = uppers.size() + 1;
+    const std::size_t slices = static_cast<std::size_t>(threads) * 4;
+    auto sliceBegin = [&](std::size_t slice) { return count * slice / slices; };
+    std::vector<std::uint8_t> bucketOfRow(count);
+    std::vector<std::size_t> places(slices * buckets);
+    runTasks(slices, threads, [&](std::size_t slice) {
+        KeyedRow keyed;
+        for (std::size_t i = sliceBegin(slice); i < sliceBegin(slice + 1); ++i) {
+            keyed.set(makeRowKey(rows[i].name(), offset));
+            const std::size_t bucket = bucketOf(keyed);
+            bucketOfRow[i] = static_cast<std::uint8_t>(bucket);
+            ++places[slice * buckets + bucket];
+        }
+    });
+    keys.resize(buckets);
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        std::size_t place = 0;
+        for (std::size_t slice = 0; slice < slices; ++slice) {
+            const std::size_t n = places[slice * buckets + bucket];
+            places[slice * buckets + bucket] = place;
+            place += n;
+        }
+        keys[bucket].resize(place);
+    }
+    runTasks(slices, threads, [&](std::size_t slice) {
+        for (std::size_t i = sliceBegin(slice); i < sliceBegin(slice + 1); ++i) {
+            const std::size_t bucket = bucketOfRow[i];
+            KeyedRow& keyed = keys[bucket][places[slice * buckets + bucket]++];
+            keyed.index = static_cast<std::uint32_t>(i);
+            keyed.set(makeRowKey(rows[i].name(), offset));
+        }
+    });
+    bucketOfRow = {};
+    runTasks(buckets, threads, [&](std::size_t bucket) {
+        KeyedRow* first = keys[bucket].data();
+        KeyedRow* last = first + keys[bucket].size();
+        std::sort(first, last, KeyThenIndexLess{});
+        while (first != last) {
+            KeyedRow* run = first + 1;
+            while (run != last && sameKey(*first, *run))
+                ++run;
+            if (run - first > 1)
+                sortRun(first, run, offset, 0, false, rows);
+            first = run;
+        }
+    });
+    return true;
+}
+
+} // namespace
+
 void SortedRows::sortPendingAdds() {
     // Added one at a time, a later row goes before an earlier one of equal name.
     // Names that all begin alike, as a sample library's often do, are keyed after
     // what they share: a sample of them tells how much that is, and every name is
-    // checked against it while its key is made.
+    // checked against it.
     const std::size_t count = pendingAdds_.size();
     const SharedText& firstName = pendingAdds_.front().name();
     std::size_t offset = deepestKeyOffset;
     for (std::size_t step = std::max<std::size_t>(count / 64, 1), i = step; i < count; i += step)
         offset = sharedKeyLength(firstName, pendingAdds_[i].name(), 0, offset);
-    std::vector<KeyedRow> keys(count);
-    std::size_t shared = offset;
-    for (std::size_t i = 0; i < count; ++i) {
-        const SharedText& name = pendingAdds_[i].name();
-        keys[i].index = static_cast<std::uint32_t>(i);
-        keys[i].set(makeRowKey(name, offset));
-        if (shared > 0)
-            shared = sharedKeyLength(firstName, name, 0, shared);
+    const bool parallel = count >= parallelFromRows_ && sortThreads_ > 1;
+    const std::size_t slices = parallel ? static_cast<std::size_t>(sortThreads_) * 4 : 1;
+    std::vector<std::size_t> sharedOfSlice(slices, offset);
+    runTasks(slices, sortThreads_, [&](std::size_t slice) {
+        std::size_t& shared = sharedOfSlice[slice];
+        for (std::size_t i = count * slice / slices; i < count * (slice + 1) / slices && shared > 0;
+             ++i)
+            shared = sharedKeyLength(firstName, pendingAdds_[i].name(), 0, shared);
+    });
+    offset = *std::min_element(sharedOfSlice.begin(), sharedOfSlice.end());
+    std::vector<std::vector<KeyedRow>> buckets;
+    if (parallel && sortKeysInParallel(pendingAdds_, offset, sortThreads_, buckets)) {
+        gather(pendingAdds_, buckets);
+        return;
     }
-    if (shared < offset) {
-        offset = shared;
-        for (KeyedRow& keyed : keys)
-            keyed.set(makeRowKey(nameOf(pendingAdds_, keyed), offset));
+    std::vector<KeyedRow> keys;
+    {
+        keys.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            keys[i].index = static_cast<std::uint32_t>(i);
+            keys[i].set(makeRowKey(pendingAdds_[i].name(), offset));
+        }
+        sortByKey(keys.data(), keys.data() + keys.size(), offset, 0, pendingAdds_);
     }
-    sortByKey(keys.data(), keys.data() + keys.size(), offset, 0, pendingAdds_);
     permute(pendingAdds_, keys);
 }
 

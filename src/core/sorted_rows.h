@@ -34,7 +34,7 @@ class RowObserver {
 // made from the last row towards the first, as every command walks the rows.
 class SortedRows {
   public:
-    explicit SortedRows(RowObserver* observer = nullptr) : observer_(observer) {}
+    explicit SortedRows(RowObserver* observer = nullptr);
 
     void add(Row row) {
         if (!dropsAdditions_)
@@ -50,6 +50,12 @@ class SortedRows {
     void detachAll();
     // While set, rows added are dropped at once: a list that nobody reads.
     void dropAdditions(bool drop) { dropsAdditions_ = drop; }
+    // Many rows added at once are sorted on threads threads, from rows rows on; the
+    // rows end in the same order on any number of threads.
+    void sortInParallel(int threads, std::size_t fromRows) {
+        sortThreads_ = threads;
+        parallelFromRows_ = fromRows;
+    }
 
     int count() {
         settle();
@@ -91,6 +97,8 @@ class SortedRows {
     std::vector<int> pendingRemovals_; // descending
     int lowestRemoved_ = 1 << 30;
     bool dropsAdditions_ = false;
+    int sortThreads_;
+    std::size_t parallelFromRows_ = 200'000;
     mutable std::vector<EntryOfRow> memoryOrder_;
 };
 

@@ -188,6 +188,13 @@ long long RawFile::readAt(void* buffer, std::size_t size, std::uint64_t offset) 
     }
 }
 
+std::optional<std::uint64_t> RawFile::size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 bool RawFile::writeAll(const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

@@ -111,6 +111,7 @@ class RawFile {
     long long read(void* buffer, std::size_t size);
     // The same from offset on, leaving the position where read goes on.
     long long readAt(void* buffer, std::size_t size, std::uint64_t offset);
+    std::optional<std::uint64_t> size() const;
     bool writeAll(const void* data, std::size_t size);
     bool syncToDisk();
     bool close();

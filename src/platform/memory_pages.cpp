@@ -1,6 +1,9 @@
 #include "platform/memory_pages.h"
 
 #include <cstdint>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <sys/mman.h>
 
@@ -28,6 +31,12 @@ void* mapZeroedPages(std::size_t bytes, bool hugeAligned) {
 
 void unmapPages(void* memory, std::size_t bytes) {
     ::munmap(memory, bytes);
+}
+
+void giveBackFreeMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 } // namespace kalvendo

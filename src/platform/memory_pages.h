@@ -10,5 +10,9 @@ namespace kalvendo {
 // the system has none.
 void* mapZeroedPages(std::size_t bytes, bool hugeAligned);
 void unmapPages(void* memory, std::size_t bytes);
+// Hands the pages that the heap holds free back to the system, after a command
+// that freed much: the heap keeps what it frees for later use otherwise, and the
+// process would stay as large as it ever was.
+void giveBackFreeMemory();
 
 } // namespace kalvendo

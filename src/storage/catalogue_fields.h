@@ -9,7 +9,8 @@ namespace kalvendo {
 
 // The eleven fields of an entry line, in file order, and the entry field each one
 // carries. Texts marked shared usually repeat from line to line (the folder, the
-// date, the medium), so a reader keeps the last one and reuses it.
+// date, the medium, the description that a whole folder was given), so a reader
+// keeps the last one that was not empty and reuses it.
 struct CatalogueField {
     SharedText SampleRecord::*text = nullptr;
     std::int32_t SampleRecord::*number = nullptr;
@@ -30,7 +31,7 @@ inline constexpr std::array<CatalogueField, catalogueFieldCount> catalogueFields
     {nullptr, &SampleRecord::sampleRate},
     {nullptr, &SampleRecord::bitsPerSample},
     {nullptr, &SampleRecord::reserved},
-    {&SampleRecord::description, nullptr, false, true},
+    {&SampleRecord::description, nullptr, true, true},
     {&SampleRecord::medium, nullptr, true, false},
 }};
 

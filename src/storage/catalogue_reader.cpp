@@ -1,7 +1,11 @@
 #include "storage/catalogue_reader.h"
 
+#include "core/parallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <utility>
 #if defined(__SSE2__)
@@ -113,10 +117,32 @@ void CatalogueFileReader::translateLineEnds(std::size_t from) {
             buffer_[i] = '\n';
 }
 
+bool CatalogueFileReader::openStretch(const std::string& path, std::uint64_t begin,
+                                      std::uint64_t end, bool escaped) {
+    if (!open(path))
+        return false;
+    fileOffset_ = begin;
+    stretchEnd_ = end;
+    escaped_ = escaped;
+    // What the entry before this stretch would have skipped.
+    skipWhiteSpace();
+    return true;
+}
+
+long long CatalogueFileReader::readMore(char* into, std::size_t size) {
+    if (fileOffset_ >= stretchEnd_)
+        return 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, stretchEnd_ - fileOffset_));
+    const long long got = file_.readAt(into, size, fileOffset_);
+    if (got > 0)
+        fileOffset_ += static_cast<std::uint64_t>(got);
+    return got;
+}
+
 bool CatalogueFileReader::fill() {
     if (fileEnded_)
         return false;
-    const long long got = file_.read(buffer_.data(), buffer_.size());
+    const long long got = readMore(buffer_.data(), buffer_.size());
     pos_ = 0;
     end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     if (end_ == 0)
@@ -141,6 +167,8 @@ void CatalogueFileReader::readField(char delimiter, std::string& field) {
         pos_ += length;
         found = hit != nullptr;
     }
+    if (delimiter != '\n' && (!found || field.find('\n') != std::string::npos))
+        ranOn_ = true;
     // Text mode: a CR directly before a LF is part of the line feed.
     if (field.find('\r') == std::string::npos)
         return;
@@ -204,7 +232,7 @@ SharedText CatalogueFileReader::textField(std::string_view text, SharedText* reu
         }
         text = decoded_;
     }
-    if (reuse == nullptr)
+    if (reuse == nullptr || text.empty())
         return SharedText(text);
     if (reuse->view() != text)
         *reuse = SharedText(text);
@@ -227,7 +255,7 @@ bool CatalogueFileReader::fillMore() {
     pos_ = 0;
     if (end_ == buffer_.size())
         return false;
-    const long long got = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+    const long long got = readMore(buffer_.data() + end_, buffer_.size() - end_);
     if (got <= 0) {
         fileEnded_ = true;
         return false;
@@ -290,6 +318,140 @@ SampleRecord CatalogueFileReader::readEntry() {
     setFields(r, fields);
     skipWhiteSpace();
     return r;
+}
+
+} // namespace kalvendo
+
+namespace kalvendo {
+
+namespace {
+
+// The start of the line after the one that holds offset - 1: offset itself when a
+// line ends just before it, the end of the file when no line feed follows.
+std::uint64_t nextLineStart(RawFile& file, std::uint64_t offset, std::uint64_t fileEnd) {
+    std::array<char, 4096> window{};
+    for (std::uint64_t at = offset - 1; at < fileEnd;) {
+        const long long got = file.readAt(window.data(), window.size(), at);
+        if (got <= 0)
+            break;
+        const auto* hit = static_cast<const char*>(
+            std::memchr(window.data(), '\n', static_cast<std::size_t>(got)));
+        if (hit != nullptr)
+            return at + static_cast<std::uint64_t>(hit - window.data()) + 1;
+        at += static_cast<std::uint64_t>(got);
+    }
+    return fileEnd;
+}
+
+struct Stretch {
+    std::uint64_t begin = 0, end = 0;
+    Catalogue entries;
+    EntriesRead done;
+    bool opened = true;
+    bool ranOn = false;
+    CatalogueFileReader::Seen seen;
+};
+
+void readAll(CatalogueFileReader& reader, Stretch& into,
+             const std::function<bool(const SampleRecord&)>& keep,
+             std::atomic<std::int64_t>& read) {
+    std::int64_t unreported = 0;
+    while (!reader.atEnd()) {
+        SampleRecord entry = reader.readEntry();
+        ++into.done.read;
+        if (!keep || keep(entry))
+            into.entries.addTail(std::move(entry));
+        else
+            ++into.done.leftOut;
+        if (++unreported == 4096) {
+            read += unreported;
+            unreported = 0;
+        }
+    }
+    read += unreported;
+    into.ranOn = reader.ranOn();
+    into.seen = reader.seen();
+}
+
+} // namespace
+
+EntriesRead readEntriesAfterCountLine(CatalogueFileReader& reader, const std::string& path,
+                                      Catalogue& entries, int threads,
+                                      const std::function<bool(const SampleRecord&)>& keep,
+                                      const std::function<void(std::int64_t)>& progress,
+                                      std::uint64_t smallestStretch) {
+    std::atomic<std::int64_t> read{0};
+    auto report = [&] {
+        if (progress)
+            progress(read.load());
+    };
+    const std::uint64_t first = reader.offset();
+    RawFile file = RawFile::openRegularForReading(path);
+    const std::uint64_t fileEnd = file.isOpen() ? file.size().value_or(0) : 0;
+    const std::uint64_t bytes = fileEnd > first ? fileEnd - first : 0;
+    const std::uint64_t pieces =
+        threads <= 1 ? 1
+                     : std::min<std::uint64_t>(std::uint64_t(threads) * 4,
+                                               bytes / std::max<std::uint64_t>(smallestStretch, 1));
+    if (pieces <= 1) {
+        Stretch all;
+        readAll(reader, all, keep, read);
+        entries.appendAll(all.entries);
+        report();
+        return all.done;
+    }
+    std::deque<Stretch> stretches;
+    std::uint64_t begin = first;
+    for (std::uint64_t piece = 1; piece <= pieces && begin < fileEnd; ++piece) {
+        const std::uint64_t end =
+            piece == pieces
+                ? fileEnd
+                : std::max(begin, nextLineStart(file, first + bytes * piece / pieces, fileEnd));
+        if (end > begin) {
+            stretches.emplace_back();
+            stretches.back().begin = begin;
+            stretches.back().end = end;
+        }
+        begin = end;
+    }
+    const bool escaped = reader.escaped();
+    runTasks(
+        stretches.size(), threads,
+        [&](std::size_t i) {
+            Stretch& stretch = stretches[i];
+            CatalogueFileReader part;
+            if (!part.openStretch(path, stretch.begin, stretch.end, escaped)) {
+                stretch.opened = false; // read again below
+                return;
+            }
+            readAll(part, stretch, keep, read);
+        },
+        report);
+    // A stretch whose entry ran on past its line ended in the middle of that entry,
+    // and the next one began there: the rest is read again from its start.
+    std::size_t whole = 0;
+    while (whole + 1 < stretches.size() && stretches[whole].opened && !stretches[whole].ranOn)
+        ++whole;
+    Stretch rest;
+    std::size_t kept = stretches.size();
+    if (whole + 1 < stretches.size() || !stretches[whole].opened) {
+        kept = whole;
+        for (std::size_t i = whole; i < stretches.size(); ++i)
+            read -= stretches[i].done.read;
+        CatalogueFileReader part;
+        if (part.openStretch(path, stretches[whole].begin, fileEnd, escaped))
+            readAll(part, rest, keep, read);
+    }
+    EntriesRead done;
+    for (std::size_t i = 0; i <= kept && i <= stretches.size(); ++i) {
+        Stretch& stretch = i < kept ? stretches[i] : rest;
+        entries.appendAll(stretch.entries);
+        reader.sawAlso(stretch.seen);
+        done.read += stretch.done.read;
+        done.leftOut += stretch.done.leftOut;
+    }
+    report();
+    return done;
 }
 
 } // namespace kalvendo

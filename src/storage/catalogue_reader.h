@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/catalogue.h"
 #include "core/sample_record.h"
 #include "platform/file_system.h"
 #include "storage/catalogue_fields.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ class CatalogueFileReader {
     explicit CatalogueFileReader(std::size_t bufferBytes = defaultBufferBytes)
         : bufferBytes_(bufferBytes < 2 ? 2 : bufferBytes) {}
     bool open(const std::string& path);
+    // Opens the file to read the entries of its bytes [begin, end) only, where begin
+    // is the start of a line and the count line said whether texts are escaped.
+    bool openStretch(const std::string& path, std::uint64_t begin, std::uint64_t end, bool escaped);
     std::int32_t readCountLine();
     bool atEnd() const { return atEnd_; }
     SampleRecord readEntry();
@@ -37,9 +42,26 @@ class CatalogueFileReader {
     // further lines holds an entry's ten commas. An empty file, or one of white
     // space only, is an empty catalogue.
     bool isCatalogue() const { return countHasNumber_ || sawEntryLine_ || !sawContent_; }
+    // Where in the file the next entry begins.
+    std::uint64_t offset() const { return fileOffset_ - (end_ - pos_); }
+    // True once an entry ran on past the line it began on: one of its first ten
+    // fields took in a line feed or reached the end of what is read.
+    bool ranOn() const { return ranOn_; }
+    // What isCatalogue goes by, as a reader of a stretch of the file saw it; the
+    // reader of the count line takes in what the readers of the stretches saw.
+    struct Seen {
+        bool entryLine = false;
+        bool content = false;
+    };
+    Seen seen() const { return {sawEntryLine_, sawContent_}; }
+    void sawAlso(Seen seen) {
+        sawEntryLine_ = sawEntryLine_ || seen.entryLine;
+        sawContent_ = sawContent_ || seen.content;
+    }
 
   private:
     bool fill();
+    long long readMore(char* into, std::size_t size);
     // Whether the first line end of the file is a lone CR.
     bool hasCrLineEnds();
     // Turns the CR line ends of bytes just read into line feeds.
@@ -71,7 +93,10 @@ class CatalogueFileReader {
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t fileOffset_ = 0;
+    std::uint64_t stretchEnd_ = std::uint64_t(-1);
     bool fileEnded_ = false;
+    bool ranOn_ = false;
     bool atEnd_ = false;
     bool escaped_ = false;
     bool crLineEnds_ = false;
@@ -82,5 +107,26 @@ class CatalogueFileReader {
     std::string decoded_;
     std::array<SharedText, catalogueFieldCount> lastShared_;
 };
+
+// What readEntriesAfterCountLine did: entries read, and those of them left out.
+struct EntriesRead {
+    std::int64_t read = 0;
+    std::int64_t leftOut = 0;
+};
+
+// Reads the entries after the count line that reader has just read from the file at
+// path to the end of the file, adding to entries, in file order, those for which
+// keep is true. A large file is cut at line ends into stretches that several
+// threads read at once (keep is called on them). Where a stretch holds an entry
+// that runs on past its line, the rest of the file is read again from there in one
+// pass, so that the entries are always those of a reading from start to end.
+// progress(n) is called now and then on the calling thread with the number of
+// entries read so far. Throws std::bad_alloc when memory runs out. Without keep,
+// every entry is added. A stretch holds at least smallestStretch bytes.
+EntriesRead readEntriesAfterCountLine(CatalogueFileReader& reader, const std::string& path,
+                                      Catalogue& entries, int threads,
+                                      const std::function<bool(const SampleRecord&)>& keep,
+                                      const std::function<void(std::int64_t)>& progress,
+                                      std::uint64_t smallestStretch = std::uint64_t{4} << 20);
 
 } // namespace kalvendo

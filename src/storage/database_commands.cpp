@@ -1,10 +1,13 @@
 #include "storage/database_commands.h"
 
+#include "core/parallel.h"
 #include "platform/file_system.h"
+#include "platform/memory_pages.h"
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace kalvendo {
@@ -79,11 +82,14 @@ OpenStatus readCatalogue(App& app, const std::string& path, Catalogue& entries, 
         const std::int32_t expected = reader.readCountLine();
         app.status.showMessageNow("Loading database...");
         app.status.startProgress(expected);
-        while (!reader.atEnd()) {
-            entries.addTail(reader.readEntry());
-            ++result.entriesLoaded;
-            app.status.advanceProgress();
-        }
+        std::int64_t shown = 0;
+        auto progress = [&](std::int64_t read) {
+            for (; shown < read; ++shown)
+                app.status.advanceProgress();
+        };
+        const EntriesRead read =
+            readEntriesAfterCountLine(reader, path, entries, workerThreads(), nullptr, progress);
+        result.entriesLoaded = static_cast<int>(read.read);
         if (!reader.isCatalogue())
             return OpenStatus::NotACatalogue;
         if (app.settings.autoDeleteInvalid)
@@ -150,6 +156,7 @@ OpenResult openCatalogueFile(App& app, const std::string& path) {
         addRowsOfCatalogue(app);
         return {OpenStatus::NotOpened};
     }
+    giveBackFreeMemory();
     app.currentCataloguePath = path;
     app.markCatalogueUnchanged();
     // The entries left out are missing from the catalogue, not yet from its file.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace kalvendo {
@@ -121,6 +122,61 @@ TEST(SortedRows, NamesThatPartBeforeTheirSharedPrefixStillSort) {
         ASSERT_EQ(cells(batched, MediumColumn), cells(single, MediumColumn));
         EXPECT_EQ(cellText(batched.at(0), NameColumn), "a.wav");
         EXPECT_EQ(cellText(batched.at(batched.count() - 1), NameColumn), names[7]);
+    }
+}
+
+// Sorted on many threads, rows end in the order that one thread gives them: names
+// of equal keys and equal names, names that share a long prefix or all but their
+// last bytes, letters with marks and in other cases, numbers, names longer than a
+// key goes deep.
+TEST(SortedRows, ThreadsSortRowsAsOneThreadDoes) {
+    const std::vector<std::string> stems = {"kick_",
+                                            "Kick_",
+                                            "KICK_",
+                                            "Acoustic Drum Kit Snare Hit Room_",
+                                            "acoustic drum kit snare hit room_",
+                                            std::string(300, 'x'),
+                                            "\xc3\x84rger ",
+                                            "arger ",
+                                            "A\xcc\x88rger ",
+                                            "Stra\xc3\x9f"
+                                            "e ",
+                                            "strasse ",
+                                            "\xe9tude ",
+                                            "Etude ",
+                                            ""};
+    struct Names {
+        const char* what;
+        std::function<std::string(std::mt19937&)> make;
+    };
+    const Names kinds[] = {
+        {"mixed",
+         [&](std::mt19937& r) {
+             return stems[r() % stems.size()] + std::to_string(r() % 3000) + ".wav";
+         }},
+        {"one long prefix",
+         [](std::mt19937& r) {
+             return "Acoustic Drum Kit Snare Hit Room_" + std::to_string(r() % 5000) + ".wav";
+         }},
+        {"few names, many of each",
+         [](std::mt19937& r) { return "pad " + std::to_string(r() % 4) + ".aif"; }},
+        {"one name", [](std::mt19937&) { return std::string("same.wav"); }},
+    };
+    for (const Names& kind : kinds) {
+        std::mt19937 random(11);
+        std::vector<std::string> names;
+        for (int i = 0; i < 6000; ++i)
+            names.push_back(kind.make(random));
+        auto sorted = [&](int threads) {
+            SortedRows rows;
+            rows.sortInParallel(threads, 1);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                rows.add(rowNamed(names[i], std::to_string(i)));
+            return cells(rows, MediumColumn);
+        };
+        const std::vector<std::string> oneThread = sorted(1);
+        for (int threads : {2, 3, 8})
+            EXPECT_EQ(sorted(threads), oneThread) << kind.what << ", " << threads << " threads";
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <sys/stat.h>
 
@@ -267,6 +269,112 @@ TEST(CatalogueFile, AnyBufferSizeReadsTheSameEntries) {
         EXPECT_EQ(pieces.count, whole.count) << size;
         EXPECT_EQ(pieces.entries, whole.entries) << size;
     }
+}
+
+// Files of lines as the writer makes them and lines it never makes: blank ones,
+// blanks before an entry, more than ten commas, fewer (an entry that runs on into
+// the next lines, in files of odd seeds), a lone LF, a last line without its line
+// end (in files of even seeds); past seed 6, lines that end in a lone CR.
+std::string mixedCatalogue(unsigned seed, bool escaped) {
+    std::mt19937 random(seed);
+    std::string bytes = escaped ? "400 escaped\r\n" : "400\r\n";
+    for (int line = 0; line < 400; ++line) {
+        const std::string n = std::to_string(line);
+        switch (random() % 12) {
+        case 0:
+            bytes += "\r\n   \r\n";
+            break;
+        case 1:
+            bytes += " \t kick" + n + ".wav,/f,1,2,d,1,2,3,0,,HDD\r\n";
+            break;
+        case 2:
+            if (seed % 2 == 1) {
+                bytes += "runs" + n + ",/f," + n + "\r\n";
+                break;
+            }
+            [[fallthrough]];
+        case 3:
+            bytes += "wide" + n + ".wav,/g,1,2,d,1,2,3,0,desc,Vol 1, Vol 2\n";
+            break;
+        case 4:
+            bytes += "pct" + n + "%2C.wav,/h%0A,5,6,d,2,48000,24,0,a%25b,CD\r\n";
+            break;
+        default:
+            bytes += "name" + n + ".wav,/Samples/Kit_" + std::to_string(line / 7) + "," + n +
+                     ",1000,21.11.97,2,44100,16,0,,HDD\r\n";
+        }
+    }
+    if (seed % 2 == 0)
+        bytes += "last,/f,9,9,d,1,2,3,0,,HDD";
+    if (seed > 6) {
+        // Lines that end in a lone CR.
+        std::string cr;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] != '\n' || (i > 0 && bytes[i - 1] != '\r'))
+                cr += bytes[i] == '\n' ? '\r' : bytes[i];
+        bytes = cr;
+    }
+    return bytes;
+}
+
+// However a file is cut into stretches and however many threads read them, the
+// entries are those of one reading from start to end, in the same order.
+TEST(CatalogueFile, ReadingInStretchesGivesTheEntriesOfOnePass) {
+    struct Cut {
+        int threads;
+        std::uint64_t smallestStretch;
+    };
+    const Cut cuts[] = {{2, 1}, {3, 7}, {8, 1}, {8, 64}, {4, 300}, {8, 1 << 20}};
+    TempDir dir;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        const bool escaped = seed % 3 == 0;
+        const std::string path =
+            dir.write("c" + std::to_string(seed) + ".kvd", mixedCatalogue(seed, escaped));
+        const ReadResult onePass = readFile(path);
+        ASSERT_GT(onePass.entries.size(), 100u);
+        for (const Cut& cut : cuts) {
+            CatalogueFileReader reader;
+            ASSERT_TRUE(reader.open(path));
+            EXPECT_EQ(reader.readCountLine(), onePass.count);
+            Catalogue entries;
+            std::int64_t reported = 0;
+            const EntriesRead read = readEntriesAfterCountLine(
+                reader, path, entries, cut.threads, nullptr, [&](std::int64_t n) { reported = n; },
+                cut.smallestStretch);
+            const std::string what = "seed " + std::to_string(seed) + ", " +
+                                     std::to_string(cut.threads) + " threads, stretches of " +
+                                     std::to_string(cut.smallestStretch);
+            EXPECT_EQ(std::vector<SampleRecord>(entries.begin(), entries.end()), onePass.entries)
+                << what;
+            EXPECT_EQ(read.read, static_cast<std::int64_t>(onePass.entries.size())) << what;
+            EXPECT_EQ(reported, read.read) << what;
+        }
+    }
+}
+
+TEST(CatalogueFile, EntriesLeftOutOnTheThreadsAreCountedAndTheRestKeepTheirOrder) {
+    TempDir dir;
+    const std::string path = dir.write("c.kvd", mixedCatalogue(5, false));
+    const ReadResult onePass = readFile(path);
+    auto keep = [](const SampleRecord& e) { return e.sizeBytes % 3 != 0; };
+    std::vector<SampleRecord> kept;
+    std::copy_if(onePass.entries.begin(), onePass.entries.end(), std::back_inserter(kept), keep);
+    CatalogueFileReader reader;
+    ASSERT_TRUE(reader.open(path));
+    reader.readCountLine();
+    Catalogue entries;
+    const EntriesRead read = readEntriesAfterCountLine(reader, path, entries, 4, keep, nullptr, 16);
+    EXPECT_EQ(std::vector<SampleRecord>(entries.begin(), entries.end()), kept);
+    EXPECT_EQ(read.read, static_cast<std::int64_t>(onePass.entries.size()));
+    EXPECT_EQ(read.leftOut, static_cast<std::int64_t>(onePass.entries.size() - kept.size()));
+    EXPECT_EQ(entries.count(), static_cast<std::int32_t>(kept.size()));
+    // The catalogue made of stretches works as one: its index finds entries of every
+    // stretch, and removing them all gives its storage back.
+    EXPECT_TRUE(entries.containsEntry(kept.front().fileName, kept.front().folderPath));
+    EXPECT_TRUE(entries.containsEntry(kept.back().fileName, kept.back().folderPath));
+    while (entries.count() > 0)
+        entries.removeHead();
+    EXPECT_EQ(entries.storageBlockCount(), 0u);
 }
 
 TEST(CatalogueFile, IntegerFieldsSkipWhiteSpaceTakeASignAndStopAtOtherText) {
