@@ -53,6 +53,16 @@ nicht zeigen. Er öffnet sich stattdessen in Ihrem persönlichen Ordner.</transl
     <context>
         <name>Messages</name>
         <message>
+            <source>The scan was interrupted.</source>
+            <translation>Der Scan wurde unterbrochen.</translation>
+        </message>
+        <message>
+            <source>This is not a Kalvendo database:
+%1</source>
+            <translation>Dies ist keine Kalvendo-Datenbank:
+%1</translation>
+        </message>
+        <message>
             <source>The database could not be opened:
 %1</source>
             <translation>Die Datenbank konnte nicht geöffnet werden:

@@ -53,6 +53,16 @@ It opens in your home folder instead.</translation>
     <context>
         <name>Messages</name>
         <message>
+            <source>The scan was interrupted.</source>
+            <translation>The scan was interrupted.</translation>
+        </message>
+        <message>
+            <source>This is not a Kalvendo database:
+%1</source>
+            <translation>This is not a Kalvendo database:
+%1</translation>
+        </message>
+        <message>
             <source>The database could not be opened:
 %1</source>
             <translation>The database could not be opened:

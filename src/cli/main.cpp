@@ -6,6 +6,7 @@
 #include "core/row_texts.h"
 #include "core/version.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
 #include "scan/scan.h"
 #include "storage/catalogue_writer.h"
 #include "storage/database_commands.h"
@@ -44,8 +45,9 @@ constexpr const char* usage =
     "  kalvendo-cli --help\n"
     "  kalvendo-cli --version\n"
     "  --help after a command shows this text; -- ends the options.\n"
-    "Exit codes: 0 done, 1 a file could not be read or written (standard output too),\n"
-    "2 bad arguments or a bad filter query.\n"
+    "Exit codes: 0 done, 1 a file could not be read or written (standard output too)\n"
+    "or the scan did not finish (nothing is written then), 2 bad arguments or a bad\n"
+    "filter query.\n"
     "\n"
     "Filter queries (the window's Filter field takes the same): terms separated by\n"
     "blanks, all of which must hold. Letter case and marks are ignored as in the\n"
@@ -287,7 +289,14 @@ int runScan(const std::vector<std::string>& args) {
     if (into && !openCatalogue(console, *into))
         return 1;
     rows.dropAdditions(!printAdded);
-    scanTree(console.app, *scanFolder, cdTitle ? *cdTitle : "HDD", threads);
+    // A scan that did not finish is no catalogue of the folder: it is not written.
+    const ScanResult scanned =
+        scanTree(console.app, *scanFolder, cdTitle ? *cdTitle : "HDD", threads, &stopOnInterrupt());
+    if (!scanned.complete) {
+        console.dialogs.showMessage(whyTheScanStopped(scanned) + " Nothing was written to " +
+                                    *output);
+        return 1;
+    }
     if (!writeCatalogueFile(*output, console.app.catalogue)) {
         std::cerr << "kalvendo-cli: The database could not be saved:\n" << *output << '\n';
         return 1;

@@ -17,20 +17,29 @@ namespace {
 
 class TreeScan {
   public:
-    TreeScan(App& app, std::string_view medium, int threads)
-        : app_(app), medium_(medium), descend_(app.settings.scanSubdirectories), threads_(threads) {
-    }
+    TreeScan(App& app, std::string_view medium, int threads, const std::atomic<bool>* stop)
+        : app_(app), medium_(medium), descend_(app.settings.scanSubdirectories), threads_(threads),
+          stop_(stop) {}
 
     ScanResult run(const std::string& root) {
         try {
             walk(root);
         } catch (const std::exception&) {
             result_.complete = false;
+        } catch (const Stopped&) {
+            result_.complete = false;
+            result_.interrupted = true;
         }
         return result_;
     }
 
   private:
+    struct Stopped {};
+    void stopWhenTold() const {
+        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+            throw Stopped{};
+    }
+
     void walk(const std::string& root) {
         folderQueue_.push_back(root);
         std::optional<FolderPrefetch> prefetch;
@@ -39,6 +48,7 @@ class TreeScan {
             prefetch->restart(folderQueue_);
         }
         while (!folderQueue_.empty()) {
+            stopWhenTold();
             const std::string folder = std::move(folderQueue_.front());
             folderQueue_.pop_front();
             if (prefetch)
@@ -78,6 +88,7 @@ class TreeScan {
         const SharedText folder(read.folder);
         const std::size_t aiffCount = read.aiffFiles.entries().size();
         for (std::size_t i = 0; i < read.soundFileCount(); ++i) {
+            stopWhenTold();
             const bool first = i == 0 || i == aiffCount;
             if (headsRead)
                 addFile(folder, read.soundFile(i), read.heads[i], first);
@@ -118,6 +129,7 @@ class TreeScan {
     const SharedText medium_;
     const bool descend_;
     const int threads_;
+    const std::atomic<bool>* stop_;
     std::deque<std::string> folderQueue_;
     std::unordered_map<std::string, SharedText> dates_;
     ScanResult result_;
@@ -125,7 +137,7 @@ class TreeScan {
 
 void finishScan(App& app, const ScanResult& result, std::string_view message) {
     if (!result.complete)
-        app.dialogs.showMessage("The scan stopped early: there was not enough memory.");
+        app.dialogs.showMessage(whyTheScanStopped(result));
     app.showEntryCount();
     app.status.showMessageNow(message);
 }
@@ -142,6 +154,11 @@ std::string dateTextOf(std::time_t lastWrite) {
            "." + (year.size() > 2 ? year.substr(year.size() - 2) : year);
 }
 
+std::string whyTheScanStopped(const ScanResult& result) {
+    return result.interrupted ? "The scan was interrupted."
+                              : "The scan stopped early: there was not enough memory.";
+}
+
 int defaultScanThreads() {
     // Reading ahead from a cold disk waits on it, and the disk serves several reads at
     // once, so even a small machine reads on four threads; from a warm cache it is
@@ -151,8 +168,9 @@ int defaultScanThreads() {
     return std::clamp(processors, 4, 8);
 }
 
-ScanResult scanTree(App& app, const std::string& folder, std::string_view medium, int threads) {
-    return TreeScan(app, medium, threads).run(folder);
+ScanResult scanTree(App& app, const std::string& folder, std::string_view medium, int threads,
+                    const std::atomic<bool>* stop) {
+    return TreeScan(app, medium, threads, stop).run(folder);
 }
 
 void scanHardDisk(App& app) {

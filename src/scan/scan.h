@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 
+#include <atomic>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -11,9 +12,14 @@ namespace kalvendo {
 struct ScanResult {
     int foldersSearched = 0;
     int entriesAdded = 0;
-    // False when memory ran out and the walk stopped early; what was added stays.
+    // False when the walk stopped early, because memory ran out or because it was
+    // told to stop (interrupted); what was added stays.
     bool complete = true;
+    bool interrupted = false;
 };
+
+// Why a scan that is not complete stopped, as the user reads it.
+std::string whyTheScanStopped(const ScanResult& result);
 
 // The number of threads that a scan reads on when it is not told, from the machine.
 int defaultScanThreads();
@@ -23,9 +29,10 @@ int defaultScanThreads();
 // the given medium. Shows "Scanning " and each folder as it is searched.
 // With more than one thread, folders are listed and headers read ahead on that many
 // worker threads, while this thread takes them in the same order as a walk on one
-// thread and alone adds entries and rows, so the outcome is the same.
+// thread and alone adds entries and rows, so the outcome is the same. When stop
+// is given and becomes true, the walk stops before the next file.
 ScanResult scanTree(App& app, const std::string& folder, std::string_view medium,
-                    int threads = defaultScanThreads());
+                    int threads = defaultScanThreads(), const std::atomic<bool>* stop = nullptr);
 
 // The menu commands: they ask for the folder (and the CD's title), scan and tell.
 void scanHardDisk(App& app);

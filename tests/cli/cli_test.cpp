@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/wait.h>
@@ -296,6 +298,56 @@ TEST(Cli, CataloguesGivenAreReadBeforeAnythingIsWritten) {
         EXPECT_EQ(std::count(after.out.begin(), after.out.end(), '\n'), c.rows + 1) << c.what;
         if (c.rows > 0) {
             EXPECT_NE(after.out.find("\tkept\t"), std::string::npos) << c.what;
+        }
+    }
+}
+
+// Runs kalvendo-cli with an interrupt already waiting for it: the signal is blocked
+// and raised before the program starts, so it arrives as soon as the program lets
+// it through, and always before the scan has begun.
+CliRun cliInterrupted(const std::vector<std::string>& arguments, int signal) {
+    const test::TempDir errors;
+    const std::string err = errors.file("err");
+    std::vector<std::string> argv{KALVENDO_CLI};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        ::sigprocmask(SIG_BLOCK, &set, nullptr);
+        ::raise(signal);
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 2);
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", test::readAll(err)};
+}
+
+// A scan that did not finish writes nothing: the catalogue it was to replace, the
+// one it was scanned into included, stays as it was, and the reason is given.
+TEST(Cli, AnInterruptedScanWritesNothingAndSaysWhy) {
+    test::TempDir dir;
+    dir.write("t/a.wav", test::wavFile(44100, 1, 16, 100));
+    const std::string good = "1\r\nold.wav,/d,1,1,1.01.99,1,1,8,0,,HDD\r\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::string kvd = dir.write("c.kvd", good);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"scan", "-o", kvd, dir.file("t")},
+              std::vector<std::string>{"scan", "--threads", "1", "--into", kvd, "-o", kvd,
+                                       dir.file("t")}}) {
+            const CliRun run = cliInterrupted(arguments, signal);
+            EXPECT_EQ(run.exitCode, 1) << signal;
+            EXPECT_NE(run.err.find("The scan was interrupted."), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(kvd), std::string::npos) << run.err;
+            EXPECT_EQ(test::readAll(kvd), good) << signal;
         }
     }
 }

@@ -401,7 +401,11 @@ TEST(ParallelScan, RunningOutOfMemoryStopsTheScanAndSaysSo) {
             if (f.dialogs.messages !=
                 std::vector<std::string>{"The scan stopped early: there was not enough memory."})
                 return 2;
-            return f.status.message == "HD-Scan completed" ? 0 : 3;
+            if (f.status.message != "HD-Scan completed")
+                return 3;
+            // What it added stays, with its rows, and is marked as not saved.
+            const int kept = f.app.catalogue.count();
+            return kept > 0 && f.app.rows().count() == kept && f.app.catalogueChanged() ? 0 : 4;
         });
         if (code == 77)
             GTEST_SKIP() << "no memory limit under the sanitizers";
