@@ -3,6 +3,7 @@
 #include "core/version.h"
 #include "ui/main_dialog.h"
 #include "ui/pictures.h"
+#include "ui/settings_store.h"
 #include "ui/translations.h"
 
 #include <QFont>
@@ -31,6 +32,8 @@ void MainApp::installFontSubstitutions() {
 
 int MainApp::run(const std::optional<std::string>& catalogue) {
     MainDialog window;
+    const std::unique_ptr<SettingsStore> settings = SettingsStore::forUser();
+    window.useSettings(*settings);
     window.show();
     // Opened from the event loop, so that its messages stand over the shown window.
     if (catalogue)

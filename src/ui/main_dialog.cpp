@@ -201,7 +201,8 @@ void MainDialog::buildMenu() {
     item(database, "Save...", command::save);
     item(database, "Save as...", command::saveAs);
     database->addSeparator();
-    database->addSeparator();
+    // The catalogues opened or saved last go between these two separators.
+    recentEnd_ = database->addSeparator();
     item(database, "Exit", command::exit);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
@@ -293,7 +294,11 @@ void MainDialog::buildCommandTable() {
         {command::deleteFile, on(deleteFiles)},
         {command::deleteReference, on(deleteReferences)},
         {command::changeDescription, on(changeDescription)},
-        {command::options, [this] { options_->openModal(); }},
+        {command::options,
+         [this] {
+             options_->openModal();
+             keepOptions();
+         }},
         {command::help, [this] { showHelp(); }},
         {command::exit, [this] { close(); }},
         {command::about, [this] { AboutDialog(this).exec(); }},
@@ -313,12 +318,14 @@ void MainDialog::runCommand(int id) {
     if (id == command::openDatabase || id == command::newDatabase || id == command::scanHd ||
         id == command::scanCd)
         presence_->refresh();
+    noteCatalogue();
 }
 
 void MainDialog::openCatalogue(const std::string& path) {
     openDatabaseFrom(*app_, path);
     model_.rows().settle();
     presence_->refresh();
+    noteCatalogue();
 }
 
 QAction* MainDialog::menuAction(int id) const {
@@ -353,6 +360,7 @@ void MainDialog::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    keepWindow();
     if (help_)
         help_->close();
     event->accept();

@@ -10,6 +10,7 @@
 #include "ui/qt_status.h"
 #include "ui/row_model.h"
 #include "ui/sample_list_view.h"
+#include "ui/settings_store.h"
 #include "ui/template_dialogs.h"
 
 #include <QAction>
@@ -58,6 +59,12 @@ class MainDialog : public QMainWindow {
     ~MainDialog() override;
 
     void runCommand(int id);
+    // Takes the values kept across runs from store and keeps every later change
+    // there. Until then the window keeps its values for this run only.
+    void useSettings(SettingsStore& store);
+    SettingsStore& settingsStore() { return *store_; }
+    // The catalogues opened or saved last, newest first, as the Database menu lists them.
+    const std::vector<std::string>& recentCatalogues() const { return recent_; }
     // Opens a catalogue as Open database does once its file dialog has returned path.
     void openCatalogue(const std::string& path);
     App& app() { return *app_; }
@@ -95,6 +102,13 @@ class MainDialog : public QMainWindow {
     void createColumns();
     void toggleColumn(int id);
     void showHelp();
+    void restoreColumns();
+    void keepColumns();
+    void keepWindow();
+    void keepOptions();
+    void noteCatalogue();
+    void showRecentCatalogues();
+    void openRecent(const std::string& path);
     PictureButton* pictureButton(QWidget* client, const char* caption, const char* name,
                                  const QString& spoken, int id, int x, int y);
 
@@ -109,6 +123,11 @@ class MainDialog : public QMainWindow {
     OptionsDialog* options_ = nullptr;
     QPointer<HelpViewer> help_;
     PresenceWatch* presence_ = nullptr;
+    SettingsStore ownStore_;
+    SettingsStore* store_ = &ownStore_;
+    std::vector<std::string> recent_;
+    QAction* recentEnd_ = nullptr;
+    std::vector<QAction*> recentItems_;
 };
 
 } // namespace kalvendo

@@ -1,5 +1,6 @@
 #include "ui/qt_dialogs.h"
 
+#include "platform/file_system.h"
 #include "ui/file_dialogs.h"
 #include "ui/template_dialogs.h"
 #include "ui/text_bytes.h"
@@ -11,8 +12,27 @@ void QtDialogs::showMessage(std::string_view text) {
     showMessageBox(parent_, translatedMessage(text));
 }
 
+QFileDialog& QtDialogs::inLastFolder(QFileDialog& dialog, const SettingKey<QByteArray>& key) {
+    if (store_ == nullptr)
+        return dialog;
+    const QByteArray folder = store_->value(key);
+    if (!folder.isEmpty() && isDirectory(folder.toStdString()))
+        dialog.setDirectory(fromBytes(folder.toStdString()));
+    return dialog;
+}
+
+void QtDialogs::keepFolder(const QFileDialog& dialog, const SettingKey<QByteArray>& key,
+                           bool confirmed) {
+    if (store_ != nullptr && confirmed)
+        store_->setValue(key,
+                         QByteArray::fromStdString(toBytes(dialog.directory().absolutePath())));
+}
+
 std::optional<ChosenPath> QtDialogs::chooseScanFolder(const FileFilter& filter) {
-    return runPicker(*makeScanDialog(parent_, filter));
+    const auto dialog = makeScanDialog(parent_, filter);
+    std::optional<ChosenPath> chosen = runPicker(inLastFolder(*dialog, kept::scanFolder));
+    keepFolder(*dialog, kept::scanFolder, chosen.has_value());
+    return chosen;
 }
 
 std::optional<std::string> QtDialogs::askCdTitle() {
@@ -23,11 +43,17 @@ std::optional<std::string> QtDialogs::askCdTitle() {
 }
 
 std::optional<std::string> QtDialogs::chooseCatalogueToOpen(const FileFilter& filter) {
-    return runFileDialog(*makeOpenCatalogueDialog(parent_, filter));
+    const auto dialog = makeOpenCatalogueDialog(parent_, filter);
+    std::optional<std::string> chosen = runFileDialog(inLastFolder(*dialog, kept::catalogueFolder));
+    keepFolder(*dialog, kept::catalogueFolder, chosen.has_value());
+    return chosen;
 }
 
 std::optional<std::string> QtDialogs::chooseCatalogueToSave(const FileFilter& filter) {
-    return runFileDialog(*makeSaveCatalogueDialog(parent_, filter));
+    const auto dialog = makeSaveCatalogueDialog(parent_, filter);
+    std::optional<std::string> chosen = runFileDialog(inLastFolder(*dialog, kept::catalogueFolder));
+    keepFolder(*dialog, kept::catalogueFolder, chosen.has_value());
+    return chosen;
 }
 
 void QtDialogs::showExtensionError() {
@@ -35,7 +61,10 @@ void QtDialogs::showExtensionError() {
 }
 
 std::optional<ChosenPath> QtDialogs::chooseCopyDestination(const FileFilter& filter) {
-    return runPicker(*makeCopyDestinationDialog(parent_, filter));
+    const auto dialog = makeCopyDestinationDialog(parent_, filter);
+    std::optional<ChosenPath> chosen = runPicker(inLastFolder(*dialog, kept::copyFolder));
+    keepFolder(*dialog, kept::copyFolder, chosen.has_value());
+    return chosen;
 }
 
 std::string QtDialogs::askDescription(std::string_view current) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/interfaces.h"
+#include "ui/settings_store.h"
+
+#include <QFileDialog>
 
 #include <QWidget>
 
@@ -10,6 +13,9 @@ namespace kalvendo {
 class QtDialogs : public Dialogs {
   public:
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
+    // Each file dialog opens in the folder where the user last confirmed one of its
+    // kind, also in a later run.
+    void useSettings(SettingsStore& store) { store_ = &store; }
     void showMessage(std::string_view text) override;
     std::optional<ChosenPath> chooseScanFolder(const FileFilter& filter) override;
     std::optional<std::string> askCdTitle() override;
@@ -22,7 +28,11 @@ class QtDialogs : public Dialogs {
     SaveChangesAnswer askToSaveChanges() override;
 
   private:
+    QFileDialog& inLastFolder(QFileDialog& dialog, const SettingKey<QByteArray>& key);
+    void keepFolder(const QFileDialog& dialog, const SettingKey<QByteArray>& key, bool confirmed);
+
     QWidget* parent_;
+    SettingsStore* store_ = nullptr;
 };
 
 } // namespace kalvendo

@@ -1,0 +1,126 @@
+#include "storage/database_commands.h"
+#include "ui/main_dialog.h"
+#include "ui/text_bytes.h"
+
+#include <QHeaderView>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace kalvendo {
+
+namespace {
+
+constexpr std::size_t recentCount = 4;
+
+std::vector<std::string> splitPaths(const QByteArray& joined) {
+    std::vector<std::string> paths;
+    for (const QByteArray& path : joined.split('\0'))
+        if (!path.isEmpty() && paths.size() < recentCount)
+            paths.push_back(path.toStdString());
+    return paths;
+}
+
+QByteArray joinPaths(const std::vector<std::string>& paths) {
+    QByteArray joined;
+    for (const std::string& path : paths) {
+        if (!joined.isEmpty())
+            joined.append('\0');
+        joined.append(path.data(), static_cast<qsizetype>(path.size()));
+    }
+    return joined;
+}
+
+} // namespace
+
+void MainDialog::useSettings(SettingsStore& store) {
+    store_ = &store;
+    if (ownDialogs_)
+        ownDialogs_->useSettings(store);
+    Settings& settings = app_->settings;
+    settings.scanSubdirectories = store.value(kept::scanSubdirectories);
+    settings.sizeInKilobytes = store.value(kept::sizeInKilobytes);
+    settings.sizeInBytes = !settings.sizeInKilobytes;
+    settings.autoDeleteInvalid = store.value(kept::autoDeleteInvalid);
+    QAction* playOnSelection = sampleList->playOnSelectionAction();
+    playOnSelection->setChecked(store.value(kept::playOnSelection));
+    connect(playOnSelection, &QAction::toggled, this,
+            [this](bool on) { store_->setValue(kept::playOnSelection, on); });
+    restoreColumns();
+    restoreGeometry(store.value(kept::windowGeometry));
+    recent_ = splitPaths(store.value(kept::recentCatalogues));
+    showRecentCatalogues();
+}
+
+void MainDialog::restoreColumns() {
+    QHeaderView* header = sampleList->horizontalHeader();
+    const QByteArray state = store_->value(kept::listHeader);
+    if (!state.isEmpty() && !header->restoreState(state))
+        createColumns();
+    const QString shown = store_->value(kept::shownColumns);
+    if (shown.size() != static_cast<qsizetype>(std::size(columnToggles)))
+        return;
+    for (std::size_t i = 0; i < std::size(columnToggles); ++i)
+        actions_.at(columnToggles[i].command)
+            ->setChecked(shown[static_cast<qsizetype>(i)] == QLatin1Char('1'));
+}
+
+void MainDialog::keepColumns() {
+    QString shown;
+    for (const ColumnToggle& toggle : columnToggles)
+        shown += actions_.at(toggle.command)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+    store_->setValue(kept::shownColumns, shown);
+    store_->setValue(kept::listHeader, sampleList->horizontalHeader()->saveState());
+}
+
+void MainDialog::keepWindow() {
+    store_->setValue(kept::windowGeometry, saveGeometry());
+    keepColumns();
+}
+
+void MainDialog::keepOptions() {
+    const Settings& settings = app_->settings;
+    store_->setValue(kept::scanSubdirectories, settings.scanSubdirectories);
+    store_->setValue(kept::sizeInKilobytes, settings.sizeInKilobytes);
+    store_->setValue(kept::autoDeleteInvalid, settings.autoDeleteInvalid);
+}
+
+// The catalogue of the window, once opened or saved, heads the recent list.
+void MainDialog::noteCatalogue() {
+    app_->showTitle();
+    const std::string& path = app_->currentCataloguePath;
+    if (path.empty() || (!recent_.empty() && recent_.front() == path))
+        return;
+    recent_.erase(std::remove(recent_.begin(), recent_.end(), path), recent_.end());
+    recent_.insert(recent_.begin(), path);
+    if (recent_.size() > recentCount)
+        recent_.resize(recentCount);
+    store_->setValue(kept::recentCatalogues, joinPaths(recent_));
+    showRecentCatalogues();
+}
+
+void MainDialog::showRecentCatalogues() {
+    QMenu* database = qobject_cast<QMenu*>(recentEnd_->parent());
+    for (QAction* item : recentItems_)
+        delete item;
+    recentItems_.clear();
+    int number = 1;
+    for (const std::string& path : recent_) {
+        const std::size_t slash = path.find_last_of('/');
+        const QString name = fromBytes(slash == std::string::npos ? path : path.substr(slash + 1));
+        auto* item = new QAction(QStringLiteral("&%1 %2").arg(number++).arg(name), database);
+        item->setToolTip(fromBytes(path));
+        item->setObjectName(QStringLiteral("recentCatalogue"));
+        connect(item, &QAction::triggered, this, [this, path] { openRecent(path); });
+        database->insertAction(recentEnd_, item);
+        recentItems_.push_back(item);
+    }
+}
+
+void MainDialog::openRecent(const std::string& path) {
+    if (!mayReplaceCatalogue(*app_))
+        return;
+    openCatalogue(path);
+}
+
+} // namespace kalvendo
