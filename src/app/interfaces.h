@@ -79,9 +79,15 @@ class MediaControl {
   public:
     virtual ~MediaControl() = default;
     virtual void setFileName(const std::string& path) = 0;
+    // The frames of the file handed over next that are played: from start up to end,
+    // or to the file's end. Each file handed over plays from its start otherwise.
+    virtual void setPlayRange(std::int64_t start, std::optional<std::int64_t> end) = 0;
     virtual void run() = 0;
     virtual void stop() = 0;
     virtual bool isPlaying() = 0;
+    // Whether something plays or is on its way to play: what a toggle between play
+    // and stop goes by.
+    virtual bool isBusy() = 0;
 };
 
 } // namespace kalvendo

@@ -129,4 +129,27 @@ std::size_t SoundDecoder::read(float* out, std::size_t frames) {
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
+bool SoundDecoder::seek(std::int64_t frame) {
+    State& s = *state_;
+    if (frame < 0 || (s.info.frames > 0 && frame > s.info.frames))
+        return false;
+    // The first block is the start of the file: it only serves a read from frame 0.
+    s.firstBlockUsed = s.firstBlock.size();
+    return sf_seek(s.file.get(), static_cast<sf_count_t>(frame), SF_SEEK_SET) ==
+           static_cast<sf_count_t>(frame);
+}
+
+std::optional<SoundDecoder::LoopRegion> SoundDecoder::loopRegion() const {
+    SF_INSTRUMENT instrument{};
+    if (sf_command(state_->file.get(), SFC_GET_INSTRUMENT, &instrument, sizeof instrument) ==
+            SF_FALSE ||
+        instrument.loop_count < 1 || instrument.loops[0].mode == SF_LOOP_NONE)
+        return std::nullopt;
+    // libsndfile gives the end one past the loop's last frame.
+    const LoopRegion loop{instrument.loops[0].start, instrument.loops[0].end};
+    if (loop.start < 0 || loop.end <= loop.start || loop.end > state_->info.frames)
+        return std::nullopt;
+    return loop;
+}
+
 } // namespace kalvendo

@@ -29,6 +29,16 @@ class SoundDecoder {
     // Decodes up to frames frames into out as interleaved floats in [-1, 1];
     // returns the frames decoded, 0 at the end.
     std::size_t read(float* out, std::size_t frames);
+    // Goes to the frame, so that the next read starts there; false when the file
+    // cannot seek there.
+    bool seek(std::int64_t frame);
+    // The first sustain loop of the file's sampler chunk (smpl, or AIFF's INST/MARK):
+    // the frames [start, end) that repeat; nullopt when it has none within the file.
+    struct LoopRegion {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+    std::optional<LoopRegion> loopRegion() const;
 
   private:
     struct State;

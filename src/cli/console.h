@@ -38,9 +38,11 @@ class ConsoleDialogs : public Dialogs {
 class NoMedia : public MediaControl {
   public:
     void setFileName(const std::string&) override {}
+    void setPlayRange(std::int64_t, std::optional<std::int64_t>) override {}
     void run() override {}
     void stop() override {}
     bool isPlaying() override { return false; }
+    bool isBusy() override { return false; }
 };
 
 } // namespace kalvendo

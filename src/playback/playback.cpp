@@ -50,6 +50,21 @@ void play(App& app) {
     handOver(app, path);
 }
 
+void playRowFrames(App& app, int row, std::int64_t start, std::optional<std::int64_t> end) {
+    if (row < 0 || row >= app.rows().count())
+        return;
+    app.playback.isPlaying = true;
+    app.playback.playAllIndex = -1;
+    const Row shown = app.rows().at(row);
+    const std::string path = rowFilePath(shown);
+    if (const std::string unreachable = unreachableText(app, shown, path); !unreachable.empty()) {
+        app.status.showMessageNow(unreachable);
+        return;
+    }
+    app.media.setPlayRange(start, end);
+    handOver(app, path);
+}
+
 void audition(App& app) {
     const std::vector<int> selected = app.rowList.selectedRows();
     if (selected.empty()) {

@@ -2,6 +2,9 @@
 
 #include "app/app.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace kalvendo {
 
 // The Play button: the lowest selected row, after asking for its CD when it is
@@ -18,6 +21,9 @@ void audition(App& app);
 // goes on with the next row.
 void playAll(App& app);
 void stopPlayback(App& app);
+// Plays a row's file from frame start up to frame end (the file's end when there is
+// none), as audition plays a selected row: what the waveform's click and range play.
+void playRowFrames(App& app, int row, std::int64_t start, std::optional<std::int64_t> end);
 // The player's events.
 void onMediaOpened(App& app);
 void onMediaStateChange(App& app);

@@ -68,6 +68,8 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     sampleList->attach(*app_, [this](int id) { runCommand(id); });
     if (ownMedia_ != nullptr) {
         connect(ownMedia_, &QtMediaControl::opened, this, [this] { onMediaOpened(*app_); });
+        connect(ownMedia_, &QtMediaControl::notice, this,
+                [this](const QString& text) { messageField->setText(text); });
         connect(ownMedia_, &QtMediaControl::failed, this,
                 [this](const std::string& path) { onMediaFailed(*app_, path); });
         connect(ownMedia_, &QtMediaControl::stateChanged, this, [this] {

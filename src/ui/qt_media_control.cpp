@@ -2,6 +2,9 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <utility>
+
 namespace kalvendo {
 
 QtMediaControl::QtMediaControl(QObject* parent)
@@ -13,7 +16,43 @@ QtMediaControl::QtMediaControl(QObject* parent)
 
 void QtMediaControl::setFileName(const std::string& path) {
     fileName_ = path;
-    player_.open(path, ++ticket_);
+    SoundPlayer::PlayOptions options = std::exchange(next_, {});
+    options.loop = loop_;
+    if (matched_ && loudness_ != nullptr) {
+        if (std::optional<LoudnessFacts> facts = loudness_->loudnessFacts(path))
+            options.gainDb = matchedGainDb(*facts);
+    }
+    player_.open(path, ++ticket_, options);
+}
+
+void QtMediaControl::setPlayRange(std::int64_t start, std::optional<std::int64_t> end) {
+    next_.startFrame = start;
+    next_.endFrame = end;
+}
+
+bool QtMediaControl::isBusy() {
+    return player_.isBusy();
+}
+
+void QtMediaControl::setVolumeDb(double db) {
+    volumeDb_ = std::clamp(db, minVolumeDb - 1, 0.0);
+    player_.setVolume(volumeDb_ < minVolumeDb ? 0.0F : gainOfDb(volumeDb_));
+}
+
+void QtMediaControl::setLoop(bool loop) {
+    loop_ = loop;
+    player_.setLoop(loop);
+}
+
+void QtMediaControl::setMatchedLoudness(bool matched) {
+    matched_ = matched;
+}
+
+std::optional<std::int64_t> QtMediaControl::heardFrame() const {
+    const std::optional<SoundPlayer::Position> at = player_.position();
+    if (!at || at->ticket != ticket_)
+        return std::nullopt;
+    return at->frame;
 }
 
 void QtMediaControl::run() {
@@ -45,6 +84,12 @@ void QtMediaControl::deliver(const SoundPlayer::Event& event) {
         break;
     case SoundPlayer::EventKind::StateChanged:
         emit stateChanged();
+        break;
+    case SoundPlayer::EventKind::OutputLost:
+        emit notice(QStringLiteral("Sound output lost"));
+        break;
+    case SoundPlayer::EventKind::OutputBack:
+        emit notice(QStringLiteral("Sound output connected"));
         break;
     }
 }

@@ -147,7 +147,7 @@ void SampleListView::keyPressEvent(QKeyEvent* event) {
 
 void SampleListView::playOrStop() {
     auditionTimer_.stop();
-    run(app_->media.isPlaying() ? command::stop : command::audition);
+    run(app_->media.isBusy() ? command::stop : command::audition);
 }
 
 // Plays the row as a click on it and Play would: the row becomes the selection.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace kalvendo {
@@ -250,6 +251,29 @@ TEST(Play, PlaysTheLowestSelectedRowAndEndsASequence) {
     f.finish();
     EXPECT_EQ(f.media.fileNames.size(), 2u);
     EXPECT_TRUE(f.status.repainted.size() == 1);
+}
+
+TEST(Play, FramesOfARowPlayThatRowFromTheFrameAndEndASequence) {
+    PlayFixture f;
+    playAll(f.app);
+    f.deliverOpen();
+    playRowFrames(f.app, 1, 4410, std::nullopt);
+    playRowFrames(f.app, 2, 100, 900);
+    EXPECT_EQ(f.app.playback.playAllIndex, -1);
+    EXPECT_EQ(f.media.fileNames,
+              (std::vector<std::string>{f.file("a.wav"), f.file("b.wav"), f.file("c.wav")}));
+    using Range = std::pair<std::int64_t, std::optional<std::int64_t>>;
+    EXPECT_EQ(f.media.ranges, (std::vector<Range>{{4410, std::nullopt}, {100, 900}}));
+    f.deliverOpen();
+    f.finish();
+    EXPECT_EQ(f.media.fileNames.size(), 3u);
+
+    std::remove(f.file("a.wav").c_str());
+    const std::size_t boxes = f.dialogs.messages.size();
+    playRowFrames(f.app, 0, 0, std::nullopt);
+    EXPECT_EQ(f.status.message, "missing: a.wav");
+    EXPECT_EQ(f.dialogs.messages.size(), boxes);
+    EXPECT_EQ(f.media.ranges.size(), 2u);
 }
 
 TEST(Play, AsksForEachCdOnceUntilAnotherIsPlayed) {

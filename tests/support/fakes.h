@@ -119,9 +119,14 @@ class FakeMedia : public MediaControl {
         if (onStop)
             onStop();
     }
+    void setPlayRange(std::int64_t start, std::optional<std::int64_t> end) override {
+        ranges.emplace_back(start, end);
+    }
     bool isPlaying() override { return playing; }
+    bool isBusy() override { return playing; }
 
     std::vector<std::string> fileNames;
+    std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> ranges;
     int runs = 0, stops = 0;
     bool playing = false;
     std::function<void()> onSetFileName, onRun, onStop;

@@ -78,6 +78,12 @@ std::vector<float> toneSamples(const Tone& tone) {
 }
 
 std::string toneWav(const Tone& tone, WavLayout layout) {
+    return samplesWav(toneSamples(tone), tone.rate, tone.channels, layout);
+}
+
+std::string samplesWav(const std::vector<float>& samples, int rate, int channels,
+                       WavLayout layout) {
+    const Tone tone{0, 0, 0, rate, channels};
     const int bytes = bytesPerSample(layout.coding);
     const bool isFloat = layout.coding == SampleCoding::Float32;
     const auto blockAlign = static_cast<std::uint32_t>(tone.channels * bytes);
@@ -101,7 +107,20 @@ std::string toneWav(const Tone& tone, WavLayout layout) {
         chunk(body, "bext", std::string(602, '\0'));
     }
     chunk(body, "fmt ", fmt);
-    chunk(body, "data", wavData(toneSamples(tone), layout.coding));
+    chunk(body, "data", wavData(samples, layout.coding));
+    std::string s;
+    chunk(s, "RIFF", body);
+    return s;
+}
+
+std::string withSamplerLoop(const std::string& wav, std::uint32_t first, std::uint32_t last) {
+    std::string smpl;
+    for (std::uint32_t field : {0u, 0u, 22676u, 60u, 0u, 0u, 0u, 1u, 0u})
+        le(smpl, field, 4);
+    for (std::uint32_t field : {0u, 0u, first, last, 0u, 0u})
+        le(smpl, field, 4);
+    std::string body = wav.substr(8);
+    chunk(body, "smpl", smpl);
     std::string s;
     chunk(s, "RIFF", body);
     return s;

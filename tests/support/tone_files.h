@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct WavLayout {
 };
 // A WAV file of the tone; a data chunk of odd length gets its pad byte.
 std::string toneWav(const Tone& tone, WavLayout layout = {});
+// A WAV file of interleaved samples in [-1, 1].
+std::string samplesWav(const std::vector<float>& samples, int rate, int channels,
+                       WavLayout layout = {});
+// The WAV file with a sampler chunk whose one forward loop runs from frame first to
+// frame last, both included.
+std::string withSamplerLoop(const std::string& wav, std::uint32_t first, std::uint32_t last);
 
 enum class AiffCoding { Aiff16, AifcNone16, AifcSowt16, AifcFloat32 };
 std::string toneAiff(const Tone& tone, AiffCoding coding, bool commAfterSound = false);

@@ -1,3 +1,4 @@
+#include "playback/playback.h"
 #include "support/fakes.h"
 #include "support/pulse_server.h"
 #include "support/sound_files.h"
@@ -10,8 +11,16 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <numbers>
+#include <thread>
 
 using namespace kalvendo;
 using namespace std::chrono_literals;
@@ -21,6 +30,75 @@ using test::Tone;
 namespace {
 
 constexpr int monitorRate = test::PulseServer::rate;
+
+// A constant level: what the sink plays of it shows every change of gain directly.
+std::string levelWav(float level, double ms) {
+    return test::samplesWav(
+        std::vector<float>(static_cast<std::size_t>(ms * monitorRate / 1000), level), monitorRate,
+        1, {test::SampleCoding::Float32});
+}
+
+double rmsDb(const std::vector<float>& mono, double fromMs, double toMs) {
+    const auto from = static_cast<std::size_t>(fromMs * monitorRate / 1000);
+    const auto to = std::min(mono.size(), static_cast<std::size_t>(toMs * monitorRate / 1000));
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += double{mono[i]} * mono[i];
+    return 10 * std::log10(sum / static_cast<double>(std::max<std::size_t>(1, to - from)));
+}
+
+float largestStep(const std::vector<float>& mono, std::size_t from, std::size_t to) {
+    float step = 0;
+    for (std::size_t i = from + 1; i < std::min(to, mono.size()); ++i)
+        step = std::max(step, std::fabs(mono[i] - mono[i - 1]));
+    return step;
+}
+
+class FakeLoudness : public LoudnessSource {
+  public:
+    std::optional<LoudnessFacts> loudnessFacts(const std::string& path) override {
+        const auto found = facts.find(path.substr(path.rfind('/') + 1));
+        if (found == facts.end())
+            return std::nullopt;
+        return found->second;
+    }
+    std::map<std::string, LoudnessFacts> facts;
+};
+
+// Threads that keep the cores of this thread busy while they live. Threads started
+// meanwhile by this thread run on those cores too.
+class BusyCores {
+  public:
+    explicit BusyCores(int cores) {
+        sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t few;
+        CPU_ZERO(&few);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &few);
+                ++taken;
+            }
+        }
+        sched_setaffinity(0, sizeof few, &few);
+        for (int i = 0; i < 2 * cores; ++i)
+            threads_.emplace_back([this] {
+                volatile std::uint64_t n = 0;
+                while (!done_)
+                    n = n + 1;
+            });
+    }
+    ~BusyCores() {
+        done_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+        sched_setaffinity(0, sizeof before_, &before_);
+    }
+
+  private:
+    cpu_set_t before_{};
+    std::atomic<bool> done_{false};
+    std::vector<std::thread> threads_;
+};
 
 std::string describe(const std::vector<Heard>& heard) {
     std::string out;
@@ -213,6 +291,196 @@ class PlayerTest : public QObject {
             test::soundsIn(recorder_->samplesFrom(allowed), monitorRate);
         QVERIFY2(after.empty(), describe(after).c_str());
         QCOMPARE(s.opened.size(), std::size_t{1});
+    }
+
+    void heardStopFadesOutOverFourMilliseconds() {
+        Session s(one(levelWav(0.5F, 3000)));
+        const std::int64_t from = recorder_->frames();
+        s.play(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::soundsIn(recorder_->samplesFrom(from), monitorRate).empty(),
+                                 20000);
+        QTest::qWait(300);
+        s.window.runCommand(command::stop);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.media().isPlaying(), 5000);
+        const auto stopped = test::MonitorRecorder::Clock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder_->reached(stopped + 500ms), 10000);
+        const std::vector<float> sound = recorder_->samplesFrom(from);
+        const std::vector<Heard> heard = test::soundsIn(sound, monitorRate);
+        QVERIFY2(heard.size() == 1, describe(heard).c_str());
+        std::size_t falls = 0;
+        while (falls < sound.size() && !(sound[falls] > 0.4995F))
+            ++falls;
+        while (falls < sound.size() && sound[falls] > 0.4995F)
+            ++falls;
+        std::size_t silent = falls;
+        while (silent < sound.size() && sound[silent] > 0.0005F)
+            ++silent;
+        const double fadeMs = 1000.0 * static_cast<double>(silent - falls) / monitorRate;
+        QVERIFY2(fadeMs >= 3 && fadeMs <= 5, std::to_string(fadeMs).c_str());
+        // A cut would drop by 0.5 from one frame to the next.
+        const float step = largestStep(sound, falls - 10, silent + 10);
+        QVERIFY2(step < 0.01F, std::to_string(step).c_str());
+        // After the fade, silence: nothing of the cut sound follows.
+        const std::size_t after = silent + monitorRate / 1000;
+        QVERIFY(after < sound.size());
+        QVERIFY(std::all_of(sound.begin() + static_cast<std::ptrdiff_t>(after), sound.end(),
+                            [](float x) { return x == 0; }));
+    }
+
+    void heardFromTheClickedFrame() {
+        // 1 s of tone, 100 ms of silence, 400 ms of tone; played from 700 ms on.
+        std::vector<float> samples = test::toneSamples({1000, 1000, 1000, monitorRate, 1});
+        samples.resize(samples.size() + monitorRate / 10, 0.0F);
+        const std::vector<float> rest = test::toneSamples({1000, 1000, 400, monitorRate, 1});
+        samples.insert(samples.end(), rest.begin(), rest.end());
+        Session s(one(test::samplesWav(samples, monitorRate, 1)));
+        const std::vector<float> sound = heardAfter(
+            [&] { playRowFrames(s.window.app(), 0, monitorRate * 7 / 10, std::nullopt); },
+            [&] { return s.oneFileDone(); });
+        const std::vector<Heard> heard = test::soundsIn(sound, monitorRate);
+        QVERIFY2(heard.size() == 2, describe(heard).c_str());
+        QVERIFY2(std::abs(heard[0].lengthMs - 300) <= 5, describe(heard).c_str());
+        QVERIFY2(std::abs(heard[1].startMs - heard[0].startMs - 400) <= 5, describe(heard).c_str());
+        QVERIFY2(std::abs(heard[1].lengthMs - 400) <= 2, describe(heard).c_str());
+    }
+
+    void heardAtThePreviewVolume_data() {
+        QTest::addColumn<double>("db");
+        QTest::addColumn<double>("level");
+        QTest::newRow("0 dB") << 0.0 << 0.5;
+        QTest::newRow("-20 dB") << -20.0 << 0.05;
+        QTest::newRow("-6 dB") << -6.0 << 0.5 * std::pow(10, -0.3);
+        QTest::newRow("mute") << -61.0 << 0.0;
+    }
+
+    void heardAtThePreviewVolume() {
+        QFETCH(double, db);
+        QFETCH(double, level);
+        Session s(one(levelWav(0.5F, 400)));
+        s.media().setVolumeDb(db);
+        const std::vector<float> sound =
+            heardAfter([&] { s.play(0); }, [&] { return s.oneFileDone(); });
+        const float loudest = sound.empty() ? 0.0F : *std::max_element(sound.begin(), sound.end());
+        QVERIFY2(std::abs(loudest - level) <= level * 0.01 + 1e-6, std::to_string(loudest).c_str());
+        if (level > 0) {
+            const std::vector<Heard> heard = test::soundsIn(sound, monitorRate, level / 2);
+            QVERIFY2(heard.size() == 1 && std::abs(heard[0].lengthMs - 400) <= 2,
+                     describe(heard).c_str());
+        }
+    }
+
+    void heardAtMatchedLoudness() {
+        const std::string loud = test::toneWav({1000, 1000, 500, monitorRate, 1, 0.5});
+        const std::string quiet = test::toneWav({1000, 1000, 500, monitorRate, 1, 0.05});
+        Session s({{"a.wav", loud}, {"b.wav", quiet}, {"c.wav", quiet}});
+        FakeLoudness facts;
+        // A 1 kHz sine's loudness is its level in dB; c.wav has no facts.
+        facts.facts = {{"a.wav", {-9.0, -6.02}}, {"b.wav", {-29.0, -26.02}}};
+        s.media().setLoudnessSource(&facts);
+        s.media().setMatchedLoudness(true);
+        const std::vector<float> sound = heardAfter([&] { s.window.runCommand(command::playAll); },
+                                                    [&] { return s.sequenceDone(); });
+        const std::vector<Heard> heard = test::soundsIn(sound, monitorRate, 0.01);
+        QVERIFY2(heard.size() == 3, describe(heard).c_str());
+        double levels[3];
+        for (int i = 0; i < 3; ++i)
+            levels[i] =
+                rmsDb(sound, heard[i].startMs + 50, heard[i].startMs + heard[i].lengthMs - 50);
+        const std::string said = std::to_string(levels[0]) + " " + std::to_string(levels[1]) + " " +
+                                 std::to_string(levels[2]);
+        QVERIFY2(std::abs(levels[0] - levels[1]) <= 0.5, said.c_str());
+        QVERIFY2(std::abs(levels[0] - (-20 - 0.01)) <= 0.5, said.c_str());
+        // As it is: a 0.05 sine is 29 dB down.
+        QVERIFY2(std::abs(levels[2] - (-29.03)) <= 0.5, said.c_str());
+    }
+
+    void heardLoopSeamsWithoutGapsOrSteps() {
+        // 480 Hz: 100 frames a period; the sampler loop holds five periods.
+        const test::Tone tone{480, 480, 1000.0 * 1000 / monitorRate, monitorRate, 1};
+        Session s(one(
+            test::withSamplerLoop(test::toneWav(tone, {test::SampleCoding::Float32}), 200, 699)));
+        s.media().setLoop(true);
+        const std::int64_t from = recorder_->frames();
+        s.play(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::soundsIn(recorder_->samplesFrom(from), monitorRate).empty(),
+                                 20000);
+        QTest::qWait(1200);
+        QVERIFY(s.media().isPlaying());
+        s.window.runCommand(command::stop);
+        const auto stopped = test::MonitorRecorder::Clock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder_->reached(stopped + 300ms), 10000);
+        const std::vector<float> sound = recorder_->samplesFrom(from);
+        const std::vector<Heard> heard = test::soundsIn(sound, monitorRate);
+        QVERIFY2(heard.size() == 1 && heard[0].lengthMs > 1000, describe(heard).c_str());
+        const auto start = static_cast<std::size_t>(heard[0].startMs * monitorRate / 1000);
+        const auto end =
+            start + static_cast<std::size_t>((heard[0].lengthMs - 50) * monitorRate / 1000);
+        const double ownStep = 2 * std::numbers::pi * 480 / monitorRate * 0.5;
+        const float step = largestStep(sound, start, end);
+        QVERIFY2(step <= ownStep * 1.02,
+                 (std::to_string(step) + " > " + std::to_string(ownStep)).c_str());
+        const double pitch = test::frequencyIn(sound, monitorRate, heard[0].startMs + 100,
+                                               heard[0].startMs + heard[0].lengthMs - 100);
+        QVERIFY2(std::abs(pitch - 480) < 0.5, std::to_string(pitch).c_str());
+    }
+
+    void heardWholeUnderLoadOnThePlayersCores() {
+        std::optional<Session> s;
+        std::vector<float> sound;
+        {
+            BusyCores busy(2);
+            s.emplace(one(test::toneWav({440, 440, 20000, monitorRate, 1})));
+            sound = heardAfter([&] { s->play(0); }, [&] { return s->oneFileDone(); });
+        }
+        const std::vector<Heard> heard = test::soundsIn(sound, monitorRate, 0.02, 2);
+        QVERIFY2(heard.size() == 1, describe(heard).c_str());
+        QVERIFY2(std::abs(heard[0].lengthMs - 20000) <= 2, describe(heard).c_str());
+    }
+
+    // Last: it replaces the test's sound server by a new one.
+    void heardAgainAfterTheServerIsStoppedAndStarted() {
+        Session s({{"a.wav", test::toneWav({440, 440, 300, monitorRate, 1})},
+                   {"b.wav", test::toneWav({440, 440, 300, monitorRate, 1})}});
+        std::vector<QString> notices;
+        QObject::connect(&s.media(), &QtMediaControl::notice,
+                         [&](const QString& text) { notices.push_back(text); });
+        s.media().setLoop(true);
+        s.play(0);
+        QTRY_VERIFY_WITH_TIMEOUT(s.media().isPlaying(), 20000);
+        recorder_.reset();
+        server_.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), std::size_t{1}, 10000);
+        QCOMPARE(notices[0], QStringLiteral("Sound output lost"));
+        QCOMPARE(s.window.messageField->text(), QStringLiteral("Sound output lost"));
+        QVERIFY(s.media().isPlaying());
+        QTest::qWait(500);
+
+        server_ = std::make_unique<test::PulseServer>();
+        QVERIFY2(server_->running(), server_->whyNot().c_str());
+        server_->useForThisProcess();
+        recorder_ = std::make_unique<test::MonitorRecorder>(*server_);
+        QVERIFY(recorder_->recording());
+        // The looping file goes on with sound by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!test::soundsIn(recorder_->samplesFrom(0), monitorRate).empty(),
+                                 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(notices,
+                                  (std::vector<QString>{QStringLiteral("Sound output lost"),
+                                                        QStringLiteral("Sound output connected")}),
+                                  3000);
+        s.window.runCommand(command::stop);
+        s.media().setLoop(false);
+        QTest::qWait(300);
+
+        bool started = false;
+        const std::vector<float> sound = heardAfter([&] { s.play(1); },
+                                                    [&] {
+                                                        started = started || s.media().isPlaying();
+                                                        return started && !s.media().isPlaying();
+                                                    });
+        const std::vector<Heard> heard = test::soundsIn(sound, monitorRate);
+        QVERIFY2(heard.size() == 1 && std::abs(heard[0].lengthMs - 300) <= 2,
+                 describe(heard).c_str());
+        QCOMPARE(notices.size(), std::size_t{2});
     }
 
     void aFileThatCannotBePlayedIsNamedAndPlayAllGoesOn() {
