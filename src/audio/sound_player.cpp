@@ -27,7 +27,7 @@ constexpr pa_usec_t restartUsec = 5 * PA_USEC_PER_MSEC;
 // What is written into the output's buffer for a fade lies this far past the frame
 // that the server reads next, beyond its own latency, so that the fade replaces sound
 // not yet taken.
-constexpr pa_usec_t fadeLeadUsec = 5 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t fadeLeadUsec = 25 * PA_USEC_PER_MSEC;
 // The output written last is kept for fades; more than the buffer holds.
 constexpr pa_usec_t historyUsec = 400 * PA_USEC_PER_MSEC;
 // How long a finished or faded stream is kept beyond the output's own latency, so

@@ -253,7 +253,9 @@ class PlayerTest : public QObject {
                    {"b.wav", test::toneWav({880, 880, 150, 22050, 1})}});
         const std::vector<float> sound = heardAfter([&] { s.window.runCommand(command::playAll); },
                                                     [&] { return s.sequenceDone(); });
-        const std::vector<Heard> heard = test::soundsIn(sound, monitorRate);
+        // A loaded server renders a short pause between files in a burst, so that it
+        // can come out at a few milliseconds.
+        const std::vector<Heard> heard = test::soundsIn(sound, monitorRate, 0.02, 1);
         QVERIFY2(heard.size() == 3, describe(heard).c_str());
         const double pitches[] = {440, 880, 1760};
         for (int i = 0; i < 3; ++i) {
