@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -294,28 +295,78 @@ std::string_view nameOf(std::string_view path) {
     return path.substr(folderPrefix(path).size());
 }
 
-// The file that is really written: a link is followed to the file it names, and a
-// link to a file not made yet to the name of that file, as a plain write would
-// follow it. Nothing for links that lead round in a circle.
-std::optional<std::string> resolvedTarget(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        if (char* real = ::realpath(current.c_str(), nullptr)) {
-            std::string resolved(real);
-            ::free(real);
-            return resolved;
+// Whether a link found in folder may be followed, by the rule of the kernel's
+// protected links: in a folder that everyone may write to and that is sticky
+// (such as /tmp), only a link of our own, or of the folder's owner, is followed;
+// another user could have planted it there to have our write land elsewhere.
+bool mayFollowLinkIn(const std::string& folder, const struct stat& link) {
+    struct stat dir {};
+    if (::stat(folder.empty() ? "/" : folder.c_str(), &dir) != 0)
+        return false;
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
+std::deque<std::string> componentsOf(std::string_view path) {
+    std::deque<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(pathSeparator, start), path.size());
+        if (end > start)
+            parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The path of the file that is really written, with every link on the way
+// followed and none left in it, so that the system follows none afterwards: a link
+// to a file not made yet leads to the name of that file, as a plain write would
+// follow it. With followLast false, a link under the last name is the file itself.
+// Nothing for links that lead round in a circle, and nothing for a link that
+// another user planted in a shared sticky folder (see mayFollowLinkIn).
+std::optional<std::string> resolvedTarget(const std::string& path, bool followLast = true) {
+    std::string resolved; // absolute; "" is the root folder
+    std::deque<std::string> rest = componentsOf(path);
+    if (path.empty() || path.front() != pathSeparator) {
+        const std::optional<std::string> here = currentFolder();
+        if (!here)
+            return std::nullopt;
+        std::deque<std::string> start = componentsOf(*here);
+        rest.insert(rest.begin(), start.begin(), start.end());
+    }
+    for (int links = 0; !rest.empty();) {
+        const std::string part = std::move(rest.front());
+        rest.pop_front();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            resolved.erase(std::min(resolved.size(), resolved.find_last_of(pathSeparator)));
+            continue;
         }
+        std::string next = resolved + pathSeparator + part;
+        struct stat st {};
+        const bool found = ::lstat(next.c_str(), &st) == 0;
+        if (!found || !S_ISLNK(st.st_mode) || (rest.empty() && !followLast)) {
+            resolved = std::move(next);
+            // What does not exist yet is taken as it stands.
+            for (; !found && !rest.empty(); rest.pop_front())
+                resolved += pathSeparator + rest.front();
+            continue;
+        }
+        if (++links > 40 || !mayFollowLinkIn(resolved, st))
+            return std::nullopt;
         std::string to(static_cast<std::size_t>(st.st_size) + 256, '\0');
-        const ssize_t length = ::readlink(current.c_str(), to.data(), to.size());
+        const ssize_t length = ::readlink(next.c_str(), to.data(), to.size());
         if (length <= 0 || static_cast<std::size_t>(length) == to.size())
             return std::nullopt;
         to.resize(static_cast<std::size_t>(length));
-        current = to.front() == pathSeparator ? to : std::string(folderPrefix(current)) + to;
+        if (to.front() == pathSeparator)
+            resolved.clear();
+        std::deque<std::string> target = componentsOf(to);
+        rest.insert(rest.begin(), target.begin(), target.end());
     }
-    return std::nullopt;
+    return resolved.empty() ? std::string(1, pathSeparator) : resolved;
 }
 
 constexpr std::string_view temporaryLead = ".kalvendo-";
@@ -437,8 +488,7 @@ std::optional<FileReplacement> FileReplacement::begin(const std::string& target,
                                                       LinkAtTarget atLink, Durability durability) {
     if (holdsNul(target))
         return std::nullopt;
-    std::optional<std::string> resolved =
-        atLink == LinkAtTarget::Follow ? resolvedTarget(target) : target;
+    std::optional<std::string> resolved = resolvedTarget(target, atLink == LinkAtTarget::Follow);
     if (!resolved)
         return std::nullopt;
     const std::optional<TargetState> state = inspectTarget(*resolved, atLink);

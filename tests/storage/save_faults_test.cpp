@@ -277,5 +277,45 @@ TEST(SaveFaults, ASaveThroughALinkWritesWhereTheLinkLeadsAndKeepsTheLink) {
     }
 }
 
+// In a folder that everyone may write to and that is sticky, such as /tmp, a link
+// that another user planted is not followed: a save through it would replace a
+// file of the saver's choosing, not of the link's owner. A link of the saver's own
+// or of the folder's owner is followed, and so is any link elsewhere; the same
+// holds for a link that stands for a folder on the way.
+TEST(SaveFaults, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make links of other users";
+    constexpr uid_t other = 65534;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool throughFolder; // the link stands for the folder of the catalogue
+        bool followed;
+    } cases[] = {
+        {"another user's link, shared sticky folder", 01777, 0, other, false, false},
+        {"another user's folder link, shared sticky folder", 01777, 0, other, true, false},
+        {"our own link there", 01777, 0, 0, false, true},
+        {"the folder owner's link", 01777, other, other, false, true},
+        {"a folder that is not sticky", 0777, 0, other, false, true},
+        {"a sticky folder only its owner writes to", 01755, 0, other, false, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string victim = dir.write("victims/cat.kvd", "victim");
+        const std::string shared = dir.mkdir("shared");
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        const std::string link = shared + (c.throughFolder ? "/d" : "/cat.kvd");
+        std::filesystem::create_symlink(c.throughFolder ? dir.file("victims") : victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        const std::string saveAt = c.throughFolder ? link + "/cat.kvd" : link;
+        EXPECT_EQ(writeCatalogueFile(saveAt, oneEntry()), c.followed) << c.what;
+        EXPECT_EQ(readAll(victim) == "victim", !c.followed) << c.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.what;
+        EXPECT_EQ(namesIn(dir.file("victims")), std::vector<std::string>{"cat.kvd"}) << c.what;
+    }
+}
+
 } // namespace
 } // namespace kalvendo
