@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/facts_table.h"
 #include "app/interfaces.h"
 #include "app/media_presence.h"
 #include "core/catalogue.h"
@@ -26,6 +27,8 @@ struct App {
     Catalogue catalogue;
     Settings settings;
     std::string currentCataloguePath;
+    // The facts of the entries' sounds, kept in the facts file beside the catalogue.
+    FactsTable facts;
     PlaybackState playback;
     // Which media were reachable when last checked; the window keeps it fresh.
     MediaPresence presence;

@@ -132,6 +132,7 @@ void Catalogue::unlink(Node* node) {
     (node->next != nullptr ? node->next->prev : tail_) = node->prev;
     node->record = SampleRecord{};
     node->prev = nullptr;
+    ++removals_;
     node->next = freeList_;
     freeList_ = node;
     if (--count_ == 0)
@@ -150,6 +151,7 @@ void Catalogue::removeAt(Position position) {
 
 void Catalogue::removeAll() {
     count_ = 0;
+    ++removals_;
     giveBackAllStorage();
 }
 
@@ -162,6 +164,8 @@ void Catalogue::swap(Catalogue& other) noexcept {
     slots_.swap(other.slots_);
     std::swap(usedSlots_, other.usedSlots_);
     std::swap(indexed_, other.indexed_);
+    ++removals_;
+    ++other.removals_;
 }
 
 void Catalogue::appendAll(Catalogue& other) {

@@ -98,6 +98,9 @@ class Catalogue {
     const SampleRecord& getNext(Position& position) const;
 
     std::int32_t count() const { return count_; }
+    // Grows with every removal and every exchange of entries, so that a reader can
+    // tell cheaply that no entry has left since it last looked.
+    std::uint64_t removals() const { return removals_; }
     std::string countText() const { return std::to_string(count_); }
     bool containsEntry(std::string_view fileName, std::string_view folderPath) const;
     // The first entry from the head with exactly these three texts, or no position.
@@ -169,6 +172,7 @@ class Catalogue {
     Node* tail_ = nullptr;
     Node* freeList_ = nullptr;
     std::int32_t count_ = 0;
+    std::uint64_t removals_ = 0;
     BlockChunks blocks_;
     mutable std::vector<Node*> slots_;
     mutable std::size_t usedSlots_ = 0;

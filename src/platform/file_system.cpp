@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <dirent.h>
@@ -52,6 +53,19 @@ std::size_t readFileHead(const std::string& path, void* buffer, std::size_t size
     const ssize_t got = ::read(fd, buffer, size);
     ::close(fd);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+std::optional<FileStamp> fileStamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                         st.st_mtim.tv_nsec};
+}
+
+bool renameFile(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 std::optional<FileIdentity> entryIdentity(const std::string& path) {

@@ -37,6 +37,18 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+// The size and last modification time of a plain file (a link is followed), which
+// tell whether a file changed since it was last looked at.
+struct FileStamp {
+    std::int64_t sizeBytes = 0;
+    std::int64_t modifiedNs = 0; // nanoseconds since 1970
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+std::optional<FileStamp> fileStamp(const std::string& path);
+
+// Renames a file over another in one step; false when it fails.
+bool renameFile(const std::string& from, const std::string& to);
+
 // The identity of what path names; a link at its end is not followed.
 std::optional<FileIdentity> entryIdentity(const std::string& path);
 

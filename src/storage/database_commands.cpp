@@ -64,11 +64,14 @@ void finishOpen(App& app, const OpenResult& result) {
     }
 }
 
-void tellSaveResult(App& app, SaveStatus status, const std::string& path) {
+void tellSaveResult(App& app, SaveStatus status, FactsFileStatus facts, const std::string& path) {
     if (status == SaveStatus::RefusedExtension)
         app.dialogs.showExtensionError();
     else if (status == SaveStatus::Failed)
         app.dialogs.showMessage("The database could not be saved:\n" + path);
+    else if (const std::string text = factsFileMessage(facts, factsFilePath(path), true);
+             status == SaveStatus::Saved && !text.empty())
+        app.dialogs.showMessage(text);
 }
 
 // Reads the entries of the file at path into entries. NotOpened when the file is
@@ -164,6 +167,7 @@ OpenResult openCatalogueFile(App& app, const std::string& path) {
         app.markCatalogueChanged();
     if (presence)
         app.presence = std::move(*presence);
+    result.facts = readFactsFile(factsFilePath(path), app.catalogue, app.facts);
     return result;
 }
 
@@ -192,12 +196,15 @@ void openDatabaseFrom(App& app, const std::string& path) {
         app.dialogs.showExtensionError();
         break;
     case OpenStatus::Opened:
+        if (const std::string text = factsFileMessage(result.facts, factsFilePath(path), false);
+            !text.empty())
+            app.dialogs.showMessage(text);
         break;
     }
     finishOpen(app, result);
 }
 
-SaveStatus saveCatalogueTo(App& app, const std::string& path) {
+SaveStatus saveCatalogueTo(App& app, const std::string& path, FactsFileStatus* facts) {
     app.currentCataloguePath = path;
     if (!hasCatalogueExtension(path)) {
         app.currentCataloguePath.clear();
@@ -214,13 +221,19 @@ SaveStatus saveCatalogueTo(App& app, const std::string& path) {
         return SaveStatus::Failed;
     }
     app.markCatalogueUnchanged();
+    const FactsFileStatus written = writeFactsFile(factsFilePath(path), app.catalogue, app.facts);
+    if (facts)
+        *facts = written;
     return SaveStatus::Saved;
 }
 
 void saveDatabaseAs(App& app) {
     if (const std::optional<std::string> chosen =
-            app.dialogs.chooseCatalogueToSave(catalogueFilter))
-        tellSaveResult(app, saveCatalogueTo(app, *chosen), *chosen);
+            app.dialogs.chooseCatalogueToSave(catalogueFilter)) {
+        FactsFileStatus facts = FactsFileStatus::Done;
+        const SaveStatus status = saveCatalogueTo(app, *chosen, &facts);
+        tellSaveResult(app, status, facts, *chosen);
+    }
 }
 
 void saveDatabase(App& app) {
@@ -230,7 +243,9 @@ void saveDatabase(App& app) {
         return;
     }
     const std::string path = app.currentCataloguePath;
-    tellSaveResult(app, saveCatalogueTo(app, path), path);
+    FactsFileStatus facts = FactsFileStatus::Done;
+    const SaveStatus status = saveCatalogueTo(app, path, &facts);
+    tellSaveResult(app, status, facts, path);
 }
 
 bool mayReplaceCatalogue(App& app) {
@@ -268,6 +283,7 @@ void newDatabase(App& app) {
     app.status.setMessage("");
     app.currentCataloguePath.clear();
     app.markCatalogueUnchanged();
+    app.facts.clear();
 }
 
 } // namespace kalvendo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app.h"
+#include "storage/facts_file.h"
 
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ struct OpenResult {
     int entriesLeftOut = 0;
     // Entries kept although autoDeleteInvalid is on, because their medium is offline.
     int entriesKeptOffline = 0;
+    // How the facts file beside the catalogue was read; without one, or when it
+    // cannot be used, the facts are worked out again.
+    FactsFileStatus facts = FactsFileStatus::Missing;
 };
 
 // Replaces the catalogue and the rows by the entries of the file at path. A path
@@ -32,8 +36,9 @@ OpenResult openCatalogueFile(App& app, const std::string& path);
 enum class SaveStatus { Saved, NothingToSave, RefusedExtension, Failed };
 // Makes path the current catalogue file and writes the catalogue there; an empty
 // catalogue writes nothing. A path without the .kvd extension empties
-// currentCataloguePath and writes nothing.
-SaveStatus saveCatalogueTo(App& app, const std::string& path);
+// currentCataloguePath and writes nothing. Once the catalogue file is in place, the
+// facts file beside it is brought up to date; facts, when given, tells how.
+SaveStatus saveCatalogueTo(App& app, const std::string& path, FactsFileStatus* facts = nullptr);
 
 // The menu commands: they ask, call the work above and tell the user.
 void openDatabase(App& app);

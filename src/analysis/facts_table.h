@@ -1,0 +1,79 @@
+#pragma once
+
+#include "analysis/sound_facts.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace kalvendo {
+
+// Facts belong to an entry by its medium, folder and name, compared byte by byte.
+struct FactsKey {
+    std::string medium;
+    std::string folder;
+    std::string name;
+    friend bool operator==(const FactsKey&, const FactsKey&) = default;
+};
+
+struct FactsKeyHash {
+    std::size_t operator()(const FactsKey& key) const {
+        std::size_t h = std::hash<std::string>{}(key.name);
+        for (const std::string* part : {&key.folder, &key.medium})
+            h ^= std::hash<std::string>{}(*part) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        return h;
+    }
+};
+
+// The facts of one file and the size and modification time it had when they were
+// worked out; a file whose size or time differs now has to be analysed again.
+struct FactsRecord {
+    std::int64_t sizeBytes = 0;
+    std::int64_t modifiedNs = 0;
+    SoundFacts facts;
+    friend bool operator==(const FactsRecord&, const FactsRecord&) = default;
+};
+
+// The facts of the entries of one catalogue, and what has to reach the facts file
+// at the next save: records put since the file was last written, and whether
+// records may belong to entries that are gone.
+class FactsTable {
+  public:
+    using Records = std::unordered_map<FactsKey, FactsRecord, FactsKeyHash>;
+
+    const FactsRecord* find(const FactsKey& key) const;
+    // Puts the record of a key, to be written at the next save.
+    void put(const FactsKey& key, FactsRecord record);
+    // Puts a record as read from the facts file: nothing to write.
+    void putStored(const FactsKey& key, FactsRecord record);
+    void erase(const FactsKey& key);
+    void clear();
+
+    const Records& records() const { return records_; }
+    std::size_t size() const { return records_.size(); }
+    bool isChanged(const FactsKey& key) const;
+
+    // Whether anything was put or erased since markSynced.
+    bool changedSinceSync() const { return !changed_.empty() || erasedSinceSync_; }
+    // After the facts file at path holds exactly these records; catalogueRemovals
+    // is what Catalogue::removals gave then.
+    void markSynced(const std::string& path, std::uint64_t catalogueRemovals);
+    const std::string& syncedPath() const { return syncedPath_; }
+    std::uint64_t syncedRemovals() const { return syncedRemovals_; }
+    // Facts read for entries that the catalogue may not hold: the next save looks.
+    void markPruneNeeded() { pruneNeeded_ = true; }
+    bool pruneNeeded() const { return pruneNeeded_; }
+
+  private:
+    Records records_;
+    std::unordered_map<FactsKey, bool, FactsKeyHash> changed_;
+    bool erasedSinceSync_ = false;
+    bool pruneNeeded_ = false;
+    std::string syncedPath_;
+    std::uint64_t syncedRemovals_ = 0;
+};
+
+} // namespace kalvendo
