@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/filter_job.h"
 #include "app/memory_row_list.h"
 #include "audio/sound_file_info.h"
 #include "cli/console.h"
@@ -99,22 +100,33 @@ class Output {
     bool failed_ = false;
 };
 
-bool printRows(SortedRows& rows, const FilterQuery& filter = {}) {
+void printRow(Output& out, const Row& row, std::string& buffer) {
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (column > 0)
+            out.put("\t");
+        out.put(cellView(row, column, buffer));
+    }
+    out.put("\n");
+}
+
+bool printRows(SortedRows& rows) {
     Output out;
     std::string buffer;
-    FilterMatcher matcher(filter);
     const int count = rows.count();
-    for (int i = 0; i < count; ++i) {
-        const Row& row = rows.at(i);
-        if (!matcher.matches(row))
-            continue;
-        for (int column = 0; column < ColumnCount; ++column) {
-            if (column > 0)
-                out.put("\t");
-            out.put(cellView(row, column, buffer));
-        }
-        out.put("\n");
-    }
+    for (int i = 0; i < count; ++i)
+        printRow(out, rows.at(i), buffer);
+    return out.finish();
+}
+
+// The rows that match, looked for on the scan's threads.
+bool printMatchingRows(SortedRows& rows, const FilterQuery& filter) {
+    rows.settle();
+    Output out;
+    std::string buffer;
+    const std::optional<std::vector<std::uint32_t>> matching =
+        filterRows({rows, std::nullopt}, filter, defaultScanThreads());
+    for (const std::uint32_t row : *matching)
+        printRow(out, rows.settledAt(static_cast<int>(row)), buffer);
     return out.finish();
 }
 
@@ -203,7 +215,9 @@ int runList(const std::vector<std::string>& args) {
     }
     if (!openCatalogue(console, *catalogue))
         return 1;
-    return printRows(console.app.rows(), filter) ? 0 : 1;
+    const bool printed =
+        filterText ? printMatchingRows(console.app.rows(), filter) : printRows(console.app.rows());
+    return printed ? 0 : 1;
 }
 
 // The folder as the picker would give it: absolute, without a trailing separator,

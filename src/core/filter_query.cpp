@@ -401,16 +401,15 @@ bool FilterQuery::narrows(const FilterQuery& previous) const {
 // one block of storage), so that such a text is searched once per term.
 struct FilterMatcher::SharedAnswers {
     struct Slot {
-        const char* data = nullptr;
-        std::size_t size = 0;
+        std::uintptr_t key = 0;
         bool found = false;
     };
-    std::array<Slot, 4096> slots{};
+    std::array<Slot, 16384> slots{};
 };
 
 namespace {
 // Words beyond these are looked for in folders without remembered answers: the
-// answers cost 96 KiB a word.
+// answers cost 256 KiB a word.
 constexpr std::size_t remembered = 8;
 } // namespace
 
@@ -465,15 +464,13 @@ bool FilterMatcher::wordFoundIn(const Step& step, const Row& row) {
     if (text.foundIn(entry.fileName, scratch_) || text.foundIn(row.description(), scratch_) ||
         text.foundIn(entry.medium, scratch_))
         return true;
-    const std::string_view folder = entry.folderPath;
     if (!step.folders)
-        return text.foundIn(folder, scratch_);
-    // The slots start empty: an empty folder is at no address and answers itself.
-    SharedAnswers::Slot& slot =
-        step.folders->slots[(reinterpret_cast<std::uintptr_t>(folder.data()) >> 4) %
-                            step.folders->slots.size()];
-    if (slot.data != folder.data() || slot.size != folder.size())
-        slot = {folder.data(), folder.size(), text.foundIn(folder, scratch_)};
+        return text.foundIn(entry.folderPath, scratch_);
+    // The slots start empty: the key of an empty text, which holds no word.
+    const std::uintptr_t key = entry.folderPath.storageKey();
+    SharedAnswers::Slot& slot = step.folders->slots[(key >> 4) % step.folders->slots.size()];
+    if (slot.key != key)
+        slot = {key, text.foundIn(entry.folderPath, scratch_)};
     return slot.found;
 }
 

@@ -50,6 +50,14 @@ class SharedText {
     std::string str() const { return std::string(view()); }
     bool empty() const noexcept { return bits_ == 0; }
     std::size_t size() const noexcept { return view().size(); }
+    // Asks the processor to fetch the text from memory, for a pass that reads it soon.
+    void prefetch() const noexcept {
+        if (bits_ != 0 && !isInline())
+            __builtin_prefetch(heapBlock());
+    }
+    // What tells this storage from any other without reading the text: texts
+    // with the same key are the same text.
+    std::uintptr_t storageKey() const noexcept { return bits_; }
     // True when both hold the very same storage: equal without a comparison.
     bool sameStorage(const SharedText& other) const noexcept { return bits_ == other.bits_; }
 

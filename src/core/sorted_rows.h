@@ -73,6 +73,7 @@ class SortedRows {
     int settledCount() const { return static_cast<int>(rows_.size()); }
     const Row& settledAt(int index) const { return rows_[static_cast<std::size_t>(index)]; }
     bool removalPending(int index) const;
+    bool anyRemovalPending() const { return !pendingRemovals_.empty(); }
     // The entries of the settled rows in the order they lie in memory, each with its
     // row, for a pass that reads the texts of every entry: in list order, one after
     // another would be fetched from far away. Worked out when first asked for after
