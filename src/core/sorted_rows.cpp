@@ -208,6 +208,7 @@ void SortedRows::remove(int index) {
         settle();
     if (index < 0 || index >= static_cast<int>(rows_.size()))
         return;
+    aboutToChange();
     pendingRemovals_.push_back(index);
     lowestRemoved_ = index;
 }
@@ -217,6 +218,7 @@ void SortedRows::removeFirst(int n) {
     const int count = std::min<int>(n, static_cast<int>(rows_.size()));
     if (count <= 0)
         return;
+    aboutToChange();
     if (observer_)
         observer_->beginRemove(0, count - 1);
     rows_.erase(rows_.begin(), rows_.begin() + count);
@@ -227,6 +229,7 @@ void SortedRows::removeFirst(int n) {
 }
 
 void SortedRows::removeAll() {
+    aboutToChange();
     if (observer_)
         observer_->beginReset();
     rows_.clear();
@@ -244,6 +247,7 @@ void SortedRows::setDescription(int index, SharedText text) {
     settle();
     if (index < 0 || index >= static_cast<int>(rows_.size()))
         return;
+    aboutToChange();
     rows_[static_cast<std::size_t>(index)].setDescription(std::move(text));
     if (observer_)
         observer_->cellChanged(index, DescriptionColumn);
@@ -287,6 +291,7 @@ const std::vector<SortedRows::EntryOfRow>& SortedRows::entriesInMemoryOrder() co
 }
 
 void SortedRows::detachFrom(const SampleRecord& entry) {
+    aboutToChange();
     changed();
     for (std::deque<Row>* rows : {&rows_, &pendingAdds_})
         for (Row& row : *rows)
@@ -295,6 +300,7 @@ void SortedRows::detachFrom(const SampleRecord& entry) {
 }
 
 void SortedRows::detachAll() {
+    aboutToChange();
     changed();
     for (std::deque<Row>* rows : {&rows_, &pendingAdds_})
         for (Row& row : *rows)
@@ -309,6 +315,7 @@ void SortedRows::settle() {
 void SortedRows::applyRemovals() {
     if (pendingRemovals_.empty())
         return;
+    aboutToChange();
     changed();
     if (smallChange(pendingRemovals_.size())) {
         // Taken out of the list before the view is told, so that nothing reads them.
@@ -352,6 +359,7 @@ void SortedRows::applyRemovals() {
 void SortedRows::applyAdds() {
     if (pendingAdds_.empty())
         return;
+    aboutToChange();
     changed();
     if (smallChange(pendingAdds_.size())) {
         std::deque<Row> adds = std::move(pendingAdds_);

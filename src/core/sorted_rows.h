@@ -25,6 +25,10 @@ class RowObserver {
     virtual std::vector<int> beginMove() = 0;
     virtual void endMove(const std::vector<int>& newRows) = 0;
     virtual void cellChanged(int row, int column) = 0;
+    // Called before anything that others may be reading changes: the settled rows,
+    // their texts or the removals pending. Work that reads the rows on other
+    // threads stops here.
+    virtual void beforeChange() {}
 };
 
 // The rows of the list in name order. New rows go before rows whose names
@@ -91,6 +95,10 @@ class SortedRows {
     void sortPendingAdds();
     void mergePendingAdds();
     void changed() { memoryOrder_.clear(); }
+    void aboutToChange() {
+        if (observer_)
+            observer_->beforeChange();
+    }
 
     RowObserver* observer_;
     std::deque<Row> rows_;

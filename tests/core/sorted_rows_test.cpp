@@ -281,3 +281,69 @@ TEST(SortedRows, ARowWhoseEntryIsRemovedWithAnotherRowKeepsItsTexts) {
 
 } // namespace
 } // namespace kalvendo
+
+namespace kalvendo {
+namespace {
+
+// What a reader on another thread may look at: the settled rows, their entries and
+// texts, and which of them are on their way out.
+std::vector<std::string> readable(const SortedRows& rows) {
+    std::vector<std::string> out;
+    for (int i = 0; i < rows.settledCount(); ++i) {
+        const Row& row = rows.settledAt(i);
+        out.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(&row.entry())) + " " +
+                      row.name().str() + " " + row.description().str() +
+                      (rows.removalPending(i) ? " going" : ""));
+    }
+    return out;
+}
+
+// Checks that it is told before anything readable changes, not after.
+class ChangeWatch : public CountingObserver {
+  public:
+    void beforeChange() override {
+        EXPECT_EQ(readable(*rows), before) << "changed before being told";
+        ++told;
+    }
+    std::vector<std::string> before;
+    int told = 0;
+};
+
+TEST(SortedRows, ReadersAreToldBeforeEveryChange) {
+    ChangeWatch watch;
+    SortedRows rows(&watch);
+    watch.rows = &rows;
+    Catalogue catalogue;
+    for (const char* name : {"c.wav", "a.wav", "b.wav", "d.wav"})
+        rows.add(Row::ofEntry(catalogue.addTail(test::record(name, "/d")), true,
+                              KilobyteRounding::Truncated));
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"settle of added rows", [&] { rows.settle(); }},
+        {"remove", [&] { rows.remove(3); }},
+        {"settle of a removal", [&] { rows.settle(); }},
+        {"description", [&] { rows.setDescription(0, "new"); }},
+        {"detach from an entry", [&] { rows.detachFrom(*catalogue.begin()); }},
+        {"add and settle",
+         [&] {
+             rows.add(
+                 makeRow(test::record("e.wav", "/d"), Settings{}, KilobyteRounding::Truncated));
+             rows.settle();
+         }},
+        {"detach all", [&] { rows.detachAll(); }},
+        {"remove first", [&] { rows.removeFirst(1); }},
+        {"remove all", [&] { rows.removeAll(); }},
+    };
+    for (const Change& c : changes) {
+        watch.before = readable(rows);
+        watch.told = 0;
+        c.change();
+        EXPECT_GT(watch.told, 0) << c.what;
+        EXPECT_NE(readable(rows), watch.before) << c.what << " changed nothing";
+    }
+}
+
+} // namespace
+} // namespace kalvendo
