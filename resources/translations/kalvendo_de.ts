@@ -53,6 +53,14 @@ nicht zeigen. Er öffnet sich stattdessen in Ihrem persönlichen Ordner.</transl
     <context>
         <name>Messages</name>
         <message>
+            <source>Folders not entered (deeper than the system's path limit): %1</source>
+            <translation>Nicht betretene Ordner (tiefer als die Pfadgrenze des Systems): %1</translation>
+        </message>
+        <message>
+            <source>Folders that could not be read (permission denied): %1</source>
+            <translation>Ordner, die nicht gelesen werden konnten (keine Berechtigung): %1</translation>
+        </message>
+        <message>
             <source>The scan was interrupted.</source>
             <translation>Der Scan wurde unterbrochen.</translation>
         </message>

@@ -53,6 +53,14 @@ It opens in your home folder instead.</translation>
     <context>
         <name>Messages</name>
         <message>
+            <source>Folders not entered (deeper than the system's path limit): %1</source>
+            <translation>Folders not entered (deeper than the system's path limit): %1</translation>
+        </message>
+        <message>
+            <source>Folders that could not be read (permission denied): %1</source>
+            <translation>Folders that could not be read (permission denied): %1</translation>
+        </message>
+        <message>
             <source>The scan was interrupted.</source>
             <translation>The scan was interrupted.</translation>
         </message>

@@ -76,6 +76,24 @@ int badArguments(const std::string& why) {
 // Standard output, buffered; a write that fails is remembered.
 class Output {
   public:
+    // A cell as one stretch of a line: TAB, CR, LF and the backslash as \t, \r, \n
+    // and \\, so that one row stays one line of ten cells.
+    void putCell(std::string_view text) {
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char* escape = text[i] == '\t'   ? "\\t"
+                                 : text[i] == '\r' ? "\\r"
+                                 : text[i] == '\n' ? "\\n"
+                                 : text[i] == '\\' ? "\\\\"
+                                                   : nullptr;
+            if (escape == nullptr)
+                continue;
+            put(text.substr(plain, i - plain));
+            put(escape);
+            plain = i + 1;
+        }
+        put(text.substr(plain));
+    }
     void put(std::string_view text) {
         data_.append(text);
         if (data_.size() > (1 << 20))
@@ -104,7 +122,7 @@ void printRow(Output& out, const Row& row, std::string& buffer) {
     for (int column = 0; column < ColumnCount; ++column) {
         if (column > 0)
             out.put("\t");
-        out.put(cellView(row, column, buffer));
+        out.putCell(cellView(row, column, buffer));
     }
     out.put("\n");
 }
@@ -292,6 +310,10 @@ int runScan(const std::vector<std::string>& args) {
         return badArguments("scan needs a folder");
     if (!output)
         return badArguments("scan needs -o OUT.kvd");
+    if (upperCaseExtension(*output) != "KVD") {
+        console.dialogs.showExtensionError();
+        return 2;
+    }
     const std::optional<std::string> scanFolder = scanFolderFor(*folder);
     if (!scanFolder) {
         console.dialogs.showMessage("There is no folder " + *folder);
@@ -306,6 +328,8 @@ int runScan(const std::vector<std::string>& args) {
     // A scan that did not finish is no catalogue of the folder: it is not written.
     const ScanResult scanned =
         scanTree(console.app, *scanFolder, cdTitle ? *cdTitle : "HDD", threads, &stopOnInterrupt());
+    for (const std::string& notRead : foldersNotRead(scanned))
+        console.dialogs.showMessage(notRead);
     if (!scanned.complete) {
         console.dialogs.showMessage(whyTheScanStopped(scanned) + " Nothing was written to " +
                                     *output);

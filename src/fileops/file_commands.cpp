@@ -99,12 +99,12 @@ CopyOutcome copyOneFile(const std::string& source, const std::string& target,
     return replacement->commit() ? CopyOutcome::Copied : CopyOutcome::WriteFailed;
 }
 
-void tellCopy(App& app, CopyOutcome outcome) {
+void tellCopy(App& app, CopyOutcome outcome, const std::string& source) {
     switch (outcome) {
     case CopyOutcome::Copied:
         return;
     case CopyOutcome::SourceUnreadable:
-        app.dialogs.showMessage("Kann Source-File nicht öffnen");
+        app.dialogs.showMessage("Kann Source-File nicht öffnen: " + source);
         return;
     case CopyOutcome::SameFile:
         app.dialogs.showMessage("Source and destination are the same file");
@@ -195,8 +195,11 @@ void copyFiles(App& app) {
     const std::optional<ChosenPath> chosen = app.dialogs.chooseCopyDestination(soundFilesFilter);
     if (!chosen)
         return;
-    for (const CopyOutcome outcome : copyRowFiles(app, selected, folderOfChosenPath(*chosen)))
-        tellCopy(app, outcome);
+    // The outcomes come the last row first.
+    const std::vector<CopyOutcome> outcomes =
+        copyRowFiles(app, selected, folderOfChosenPath(*chosen));
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        tellCopy(app, outcomes[i], rowFilePath(app.rows().at(selected[selected.size() - 1 - i])));
 }
 
 void deleteFiles(App& app) {

@@ -1,6 +1,7 @@
 #include "platform/directory_search.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,18 @@ FolderStamp stampOf(const struct stat& st) {
     return stamp;
 }
 
+FolderFailure failureOf(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return FolderFailure::Denied;
+    case ENAMETOOLONG:
+        return FolderFailure::TooDeep;
+    default:
+        return FolderFailure::Other;
+    }
+}
+
 std::string folderPathOf(const std::string& folder) {
     return folder.empty() ? std::string(1, '/') : folder;
 }
@@ -108,7 +121,7 @@ DirectorySearch::Folder::~Folder() {
 
 DirectorySearch::DirectorySearch(const DirectorySearch& from,
                                  std::initializer_list<std::string_view> patterns)
-    : folder_(from.folder_), stamp_(from.stamp_) {
+    : folder_(from.folder_), stamp_(from.stamp_), failure_(from.failure_) {
     for (const DirectoryEntry& entry : from.entries_)
         for (std::string_view pattern : patterns)
             if (matchesPattern(entry.name, pattern)) {
@@ -122,8 +135,10 @@ DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pat
     handle->fd = ::open(folderPathOf(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     folder_ = handle;
     const int folderFd = handle->fd;
-    if (folderFd < 0)
+    if (folderFd < 0) {
+        failure_ = failureOf(errno);
         return;
+    }
     // Taken before the entries are read, so that a change made while they are read
     // shows as a later stamp.
     struct stat st {};
@@ -131,6 +146,7 @@ DirectorySearch::DirectorySearch(const std::string& folder, std::string_view pat
     const int listFd = ::dup(folderFd);
     DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
     if (dir == nullptr) {
+        failure_ = failureOf(errno);
         if (listFd >= 0)
             ::close(listFd);
         return;

@@ -46,6 +46,14 @@ std::optional<FolderStamp> folderStamp(const std::string& folder);
 // every name, also one without a dot.
 bool matchesPattern(std::string_view name, std::string_view pattern);
 
+// Why a folder could not be read, where the user can do something about it.
+enum class FolderFailure {
+    None,
+    Denied,  // no permission to read it
+    TooDeep, // its path is longer than the system takes
+    Other,   // gone, not a folder, out of handles...
+};
+
 // The entries of one folder whose names match a pattern, in the order of their
 // names with letter case ignored. A folder that cannot be read has no entries.
 class DirectorySearch {
@@ -58,6 +66,8 @@ class DirectorySearch {
     DirectorySearch& operator=(const DirectorySearch&) = delete;
 
     bool empty() const { return entries_.empty(); }
+    // Why the folder could not be read; None when it was.
+    FolderFailure failure() const { return failure_; }
     const std::vector<DirectoryEntry>& entries() const { return entries_; }
     // The folder's stamp as it was when it was read; nothing when it could not be.
     const std::optional<FolderStamp>& stamp() const { return stamp_; }
@@ -80,6 +90,7 @@ class DirectorySearch {
     std::shared_ptr<const Folder> folder_;
     std::vector<DirectoryEntry> entries_;
     std::optional<FolderStamp> stamp_;
+    FolderFailure failure_ = FolderFailure::None;
 };
 
 } // namespace kalvendo

@@ -77,6 +77,10 @@ class TreeScan {
     }
 
     void scanFolder(const FolderRead& read, bool headsRead) {
+        if (read.listing.failure() == FolderFailure::Denied)
+            ++result_.foldersDenied;
+        else if (read.listing.failure() == FolderFailure::TooDeep)
+            ++result_.foldersTooDeep;
         if (read.listing.empty())
             return;
         if (descend_)
@@ -138,6 +142,8 @@ class TreeScan {
 void finishScan(App& app, const ScanResult& result, std::string_view message) {
     if (!result.complete)
         app.dialogs.showMessage(whyTheScanStopped(result));
+    for (const std::string& notRead : foldersNotRead(result))
+        app.dialogs.showMessage(notRead);
     app.showEntryCount();
     app.status.showMessageNow(message);
 }
@@ -157,6 +163,17 @@ std::string dateTextOf(std::time_t lastWrite) {
 std::string whyTheScanStopped(const ScanResult& result) {
     return result.interrupted ? "The scan was interrupted."
                               : "The scan stopped early: there was not enough memory.";
+}
+
+std::vector<std::string> foldersNotRead(const ScanResult& result) {
+    std::vector<std::string> texts;
+    if (result.foldersDenied > 0)
+        texts.push_back("Folders that could not be read (permission denied): " +
+                        std::to_string(result.foldersDenied));
+    if (result.foldersTooDeep > 0)
+        texts.push_back("Folders not entered (deeper than the system's path limit): " +
+                        std::to_string(result.foldersTooDeep));
+    return texts;
 }
 
 int defaultScanThreads() {

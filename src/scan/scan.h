@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvendo {
 
@@ -16,10 +17,17 @@ struct ScanResult {
     // told to stop (interrupted); what was added stays.
     bool complete = true;
     bool interrupted = false;
+    // Folders that could not be read for want of permission, and folders not
+    // entered because their paths are longer than the system takes.
+    int foldersDenied = 0;
+    int foldersTooDeep = 0;
 };
 
 // Why a scan that is not complete stopped, as the user reads it.
 std::string whyTheScanStopped(const ScanResult& result);
+// What the user is told of the folders a scan could not read, one text for each
+// reason; none when it read them all (or they were gone, which needs no word).
+std::vector<std::string> foldersNotRead(const ScanResult& result);
 
 // The number of threads that a scan reads on when it is not told, from the machine.
 int defaultScanThreads();

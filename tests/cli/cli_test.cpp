@@ -352,6 +352,34 @@ TEST(Cli, AnInterruptedScanWritesNothingAndSaysWhy) {
     }
 }
 
+// TAB, CR and LF inside a cell would break the row into more cells or lines; they
+// are written as \t, \r and \n, and a backslash as \\, so the escapes read back.
+TEST(Cli, ListWritesEachRowOnOneLine) {
+    test::TempDir dir;
+    const std::string kvd =
+        dir.write("c.kvd", "1 escaped\r\na\tb.wav,C:\\Samples,1,1,1.01.99,1,1,8,0,"
+                           "line%0Done%0Atwo\\n,Vol\t1\r\n");
+    const CliRun run = cli("list '" + kvd + "'");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "a\\tb.wav\tC:\\\\Samples\t0k\t0.001sec\t1.01.99\t8\tMono\t1\t"
+                       "line\\rone\\ntwo\\\\n\tVol\\t1\n");
+}
+
+// The output of a scan is a catalogue file: a name without the .kvd extension is
+// refused before anything is scanned or written, as the window refuses it.
+TEST(Cli, ScanRefusesAnOutputNameWithoutTheCatalogueExtension) {
+    test::TempDir dir;
+    dir.write("t/a.wav", test::wavFile(44100, 1, 16, 100));
+    for (const char* name : {"out.txt", "out", "out.kvd.bak"}) {
+        const CliRun run = cli(std::string("scan -o ") + name + " t", dir.path());
+        EXPECT_EQ(run.exitCode, 2) << name;
+        EXPECT_NE(run.err.find("Please choose a file with .kvd extension"), std::string::npos)
+            << name;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    }
+    EXPECT_EQ(cli("scan -o OUT.KVD t", dir.path()).exitCode, 0);
+}
+
 TEST(Cli, ANamedPipeAsCatalogueIsRefusedAtOnce) {
     test::TempDir dir;
     const std::string pipe = test::makeFifo(dir.file("p.kvd"));

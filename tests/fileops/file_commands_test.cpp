@@ -104,7 +104,8 @@ TEST(CopyFiles, ReportsEachFailedRowAndGoesOn) {
     f.destination(out);
     copyFiles(f.app);
     EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>{"Unable to open destination-file",
-                                                            "Kann Source-File nicht öffnen"}));
+                                                            "Kann Source-File nicht öffnen: " +
+                                                                f.dir.file("src/gone.wav")}));
     EXPECT_EQ(readAll(out + "/a.wav"), "a");
 
     Fixture none;
@@ -194,7 +195,8 @@ TEST(CopyFiles, ASourceThatIsNoPlainFileIsRefusedBeforeTheDestinationIsTouched) 
         // Had the copy waited for a writer, this one would send it bytes.
         test::FifoPartner writer(source, test::FifoPartner::Writer);
         copyFiles(f.app);
-        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"Kann Source-File nicht öffnen"})
+        EXPECT_EQ(f.dialogs.messages,
+                  std::vector<std::string>{"Kann Source-File nicht öffnen: " + source})
             << kind;
         EXPECT_EQ(readAll(out + "/loop.aif"), "keep me") << kind;
         EXPECT_EQ(namesIn(out), std::vector<std::string>{"loop.aif"}) << kind;
@@ -309,7 +311,8 @@ TEST(CopyFiles, ASourceThatCannotBeOpenedLeavesTheTargetAsItWas) {
         f.selectNamed("gone.wav");
         f.destination(out);
         copyFiles(f.app);
-        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"Kann Source-File nicht öffnen"});
+        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"Kann Source-File nicht öffnen: " +
+                                                               f.dir.file("src/gone.wav")});
         EXPECT_EQ(std::filesystem::exists(out + "/gone.wav"), targetExists);
         if (targetExists) {
             EXPECT_EQ(readAll(out + "/gone.wav"), "keep me");

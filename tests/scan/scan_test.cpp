@@ -2,12 +2,14 @@
 #include "platform/file_system.h"
 #include "scan/scan.h"
 #include "support/fakes.h"
+#include "support/hostile_files.h"
 #include "support/sound_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -38,6 +40,67 @@ struct ScanFixture : Fixture {
         return "<none>";
     }
 };
+
+// A chain of levels folders named by 200 letters each below folder, made and
+// removed through handles, as its path soon gets longer than the system takes.
+void makeDeepChain(const std::string& folder, int levels) {
+    const std::string name(200, 'd');
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        ::mkdirat(fd, name.c_str(), 0755);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void removeDeepChain(int parent, const std::string& name) {
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        removeDeepChain(fd, std::string(200, 'd'));
+        ::close(fd);
+    }
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// A scan says at its end how many folders it could not read for want of
+// permission, and how many it did not enter because their paths are longer than
+// the system takes, on one thread and on several.
+TEST(ScanHardDisk, FoldersThatCannotBeReadAreCountedAtTheEnd) {
+    TempDir dir;
+    const std::string wav = test::wavFile(44100, 1, 16, 100);
+    dir.write("tree/ok/a.wav", wav);
+    dir.write("tree/locked/b.wav", wav);
+    dir.write("tree/locked2/c.wav", wav);
+    makeDeepChain(dir.mkdir("tree/deep"), 25);
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(dir.file("tree/locked").c_str(), 0);
+    ::chmod(dir.file("tree/locked2").c_str(), 0);
+    for (const int threads : {1, 4}) {
+        const int code = test::runInChild(
+            [&] {
+                Fixture f;
+                const ScanResult result = scanTree(f.app, dir.file("tree"), "HDD", threads);
+                if (result.foldersDenied != 2 || result.foldersTooDeep != 1)
+                    return 1;
+                Fixture window;
+                window.dialogs.scanFolder = ChosenPath{dir.file("tree/x"), "x"};
+                scanHardDisk(window.app);
+                const std::vector<std::string> expected{
+                    "Folders that could not be read (permission denied): 2",
+                    "Folders not entered (deeper than the system's path limit): 1"};
+                return window.dialogs.messages == expected && window.app.catalogue.count() == 1 ? 0
+                                                                                                : 2;
+            },
+            true);
+        EXPECT_EQ(code, 0) << threads << " threads";
+    }
+    const int fd = ::open(dir.file("tree").c_str(), O_RDONLY | O_DIRECTORY);
+    removeDeepChain(fd, "deep");
+    ::close(fd);
+}
 
 TEST(ScanHardDisk, WalksBreadthFirstAifBeforeWavWithBothRoundings) {
     ScanFixture f;
