@@ -1,4 +1,7 @@
+#include "analysis/facts_texts.h"
+#include "app/analysis_job.h"
 #include "app/app.h"
+#include "app/duplicates.h"
 #include "app/filter_job.h"
 #include "app/memory_row_list.h"
 #include "audio/sound_file_info.h"
@@ -8,14 +11,17 @@
 #include "core/version.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
+#include "platform/thread_priority.h"
 #include "scan/scan.h"
 #include "storage/catalogue_writer.h"
 #include "storage/database_commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -39,10 +45,22 @@ constexpr const char* usage =
     "      The rows of a catalogue in list order, ten tab-separated cells per line;\n"
     "      with --filter only the rows that match QUERY (below).\n"
     "  kalvendo-cli scan [--cd TITLE] [--no-subdirs] [--bytes] [--into IN.kvd] [--rows]\n"
-    "                    [--threads N] -o OUT.kvd FOLDER\n"
+    "                    [--threads N] [--no-analysis] -o OUT.kvd FOLDER\n"
     "      Scans FOLDER as the window's scan buttons do and writes the catalogue to OUT.kvd.\n"
     "      --threads N reads folders and headers ahead on N threads (1: all on one thread);\n"
-    "      the catalogue is the same for every N.\n"
+    "      the catalogue is the same for every N. The new entries' sounds are then\n"
+    "      analysed and their facts written beside OUT.kvd (OUT.kvd.facts); entries\n"
+    "      brought in with --into keep the facts they had. --no-analysis leaves that out.\n"
+    "  kalvendo-cli analyse [--threads N] CATALOGUE.kvd\n"
+    "      Analyses the present files that have no facts or changed since, on N threads\n"
+    "      of low priority, and writes the facts to CATALOGUE.kvd.facts. Progress goes\n"
+    "      to standard error when it is a terminal.\n"
+    "  kalvendo-cli facts CATALOGUE.kvd\n"
+    "      A header line naming the columns, then the facts of every row in list order,\n"
+    "      tab-separated (see kalvendo-cli(1)).\n"
+    "  kalvendo-cli duplicates CATALOGUE.kvd\n"
+    "      Rows whose sound another row has too, as GROUP, MEDIUM and FULL PATH\n"
+    "      (tab-separated), the groups separated by a blank line.\n"
     "  kalvendo-cli --help\n"
     "  kalvendo-cli --version\n"
     "  --help after a command shows this text; -- ends the options.\n"
@@ -261,10 +279,189 @@ bool parseThreadCount(const std::string& text, int& threads) {
     return true;
 }
 
+// Analyses what needs it, the progress on standard error when it is a terminal.
+// False, after a message, when it was interrupted; the facts done so far are kept.
+bool analyseCatalogue(Console& console, int threads) {
+    AnalysisJob job(tasksNeedingAnalysis(console.app.catalogue, console.app.facts), threads);
+    const bool showProgress = standardErrorIsTerminal() && job.total() > 0;
+    while (!job.finished()) {
+        if (stopOnInterrupt().load())
+            job.cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        putOutcomes(console.app.facts, job.takeResults());
+        if (showProgress)
+            std::cerr << "\rAnalysing " << job.done() << " of " << job.total() << std::flush;
+    }
+    job.wait();
+    putOutcomes(console.app.facts, job.takeResults());
+    if (showProgress)
+        std::cerr << '\n';
+    if (job.cancelled() && job.done() < job.total()) {
+        console.dialogs.showMessage("The analysis was interrupted after " +
+                                    std::to_string(job.done()) + " of " +
+                                    std::to_string(job.total()) + " files.");
+        return false;
+    }
+    return true;
+}
+
+// Writes the facts beside the catalogue file; false, after a message, when it failed.
+bool writeFacts(Console& console, const std::string& cataloguePath) {
+    const std::string path = factsFilePath(cataloguePath);
+    const FactsFileStatus status = writeFactsFile(path, console.app.catalogue, console.app.facts);
+    if (status == FactsFileStatus::Done)
+        return true;
+    console.dialogs.showMessage(factsFileMessage(status, path, true));
+    return false;
+}
+
+// The catalogue named by the only argument, opened; nullopt after a message.
+std::optional<std::string> onlyCatalogue(const std::vector<std::string>& args,
+                                         const std::string& command, int& threads) {
+    std::optional<std::string> catalogue;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg == "--threads" && threads > 0) {
+            if (i + 1 >= args.size() || !parseThreadCount(args[++i], threads)) {
+                badArguments("--threads needs a number from 1 to " +
+                             std::to_string(maxScanThreads));
+                return std::nullopt;
+            }
+        } else if ((!optionsEnded && arg.starts_with("-")) || catalogue) {
+            badArguments(command + ": unexpected argument " + arg);
+            return std::nullopt;
+        } else {
+            catalogue = arg;
+        }
+    }
+    if (!catalogue)
+        badArguments(command + " needs a catalogue file");
+    return catalogue;
+}
+
+int runAnalyse(const std::vector<std::string>& args) {
+    int threads = defaultAnalysisThreads();
+    const std::optional<std::string> catalogue = onlyCatalogue(args, "analyse", threads);
+    if (!catalogue)
+        return 2;
+    Console console;
+    console.app.rows().dropAdditions(true);
+    if (!openCatalogue(console, *catalogue))
+        return 1;
+    const bool analysed = analyseCatalogue(console, threads);
+    return writeFacts(console, *catalogue) && analysed ? 0 : 1;
+}
+
+// A text in one cell: tabs and line ends become blanks.
+std::string cellText(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+constexpr const char* factsHeader =
+    "NAME\tFOLDER\tMEDIUM\tSTATUS\tLOUDNESS\tLOUDNESS_KIND\tPEAK\tFRAMES\tTEMPO\tBEATS"
+    "\tROOT_NOTE\tLOOP\tROOT_KEY\tLOOP_POINTS\tCUES\tHASH\tDESCRIPTION\tORIGINATOR"
+    "\tORIGINATION_DATE\tTITLE\tCOMMENT\tARTIST\tGENRE\tKEYWORDS\n";
+
+std::string factsCells(const FactsRecord* record) {
+    std::vector<std::string> cells;
+    if (!record) {
+        cells.assign(21, "");
+    } else if (!isDecoded(*record)) {
+        cells.assign(21, "");
+        cells[0] = "undecodable";
+    } else {
+        const SoundFacts& f = record->facts;
+        const EmbeddedMetadata& m = f.embedded;
+        auto number = [](int n) { return n >= 0 ? std::to_string(n) : std::string(); };
+        std::string loops, cues;
+        for (const auto& loop : m.loops)
+            loops += (loops.empty() ? "" : ",") + std::to_string(loop.start) + "-" +
+                     std::to_string(loop.end);
+        for (std::int64_t cue : m.cues)
+            cues += (cues.empty() ? "" : ",") + std::to_string(cue);
+        cells = {"analysed",
+                 levelText(f.loudnessLufs),
+                 f.loudnessIsMomentary ? "momentary" : "integrated",
+                 levelText(f.peakDb),
+                 std::to_string(f.frames),
+                 tempoText(m.tempo),
+                 m.beats > 0 ? std::to_string(m.beats) : "",
+                 number(m.rootNote),
+                 loopText(m.loop),
+                 number(m.rootKey),
+                 loops,
+                 cues,
+                 hashText(f.hash),
+                 m.description,
+                 m.originator,
+                 m.originationDate,
+                 m.title,
+                 m.comment,
+                 m.artist,
+                 m.genre,
+                 m.keywords};
+    }
+    std::string line;
+    for (std::string& cell : cells)
+        line += "\t" + cellText(std::move(cell));
+    return line;
+}
+
+int runFacts(const std::vector<std::string>& args) {
+    int noThreads = 0;
+    const std::optional<std::string> catalogue = onlyCatalogue(args, "facts", noThreads);
+    if (!catalogue)
+        return 2;
+    Console console;
+    if (!openCatalogue(console, *catalogue))
+        return 1;
+    Output out;
+    out.put(factsHeader);
+    SortedRows& rows = console.app.rows();
+    for (int i = 0; i < rows.count(); ++i) {
+        const SampleRecord& entry = rows.at(i).entry();
+        out.put(cellText(entry.fileName.str()) + "\t" + cellText(entry.folderPath.str()) + "\t" +
+                cellText(entry.medium.str()));
+        out.put(factsCells(console.app.facts.find(
+            {entry.medium.str(), entry.folderPath.str(), entry.fileName.str()})));
+        out.put("\n");
+    }
+    return out.finish() ? 0 : 1;
+}
+
+int runDuplicates(const std::vector<std::string>& args) {
+    int noThreads = 0;
+    const std::optional<std::string> catalogue = onlyCatalogue(args, "duplicates", noThreads);
+    if (!catalogue)
+        return 2;
+    Console console;
+    if (!openCatalogue(console, *catalogue))
+        return 1;
+    Output out;
+    SortedRows& rows = console.app.rows();
+    const std::vector<std::vector<int>> groups = duplicateGroups(rows, console.app.facts);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g > 0)
+            out.put("\n");
+        for (int row : groups[g]) {
+            const SampleRecord& entry = rows.at(row).entry();
+            out.put(std::to_string(g + 1) + "\t" + entry.medium.str() + "\t" +
+                    joinPath(entry.folderPath, entry.fileName) + "\n");
+        }
+    }
+    return out.finish() ? 0 : 1;
+}
+
 int runScan(const std::vector<std::string>& args) {
     Console console;
     std::optional<std::string> cdTitle, into, output, folder;
-    bool printAdded = false, optionsEnded = false;
+    bool printAdded = false, optionsEnded = false, analyse = true;
     int threads = defaultScanThreads();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -295,6 +492,8 @@ int runScan(const std::vector<std::string>& args) {
             console.app.settings.sizeInKilobytes = false;
         } else if (arg == "--rows") {
             printAdded = true;
+        } else if (arg == "--no-analysis") {
+            analyse = false;
         } else if (arg == "--threads") {
             std::optional<std::string> count;
             if (!value(count) || !parseThreadCount(*count, threads))
@@ -335,10 +534,13 @@ int runScan(const std::vector<std::string>& args) {
                                     *output);
         return 1;
     }
+    const bool analysed = !analyse || analyseCatalogue(console, threads);
     if (!writeCatalogueFile(*output, console.app.catalogue)) {
         std::cerr << "kalvendo-cli: The database could not be saved:\n" << *output << '\n';
         return 1;
     }
+    if (!writeFacts(console, *output) || !analysed)
+        return 1;
     if (printAdded && !printRows(console.app.rows()))
         return 1;
     return 0;
@@ -376,6 +578,12 @@ int runCli(int argc, char** argv) {
         return runInfo(args);
     if (command == "list")
         return runList(args);
+    if (command == "analyse")
+        return runAnalyse(args);
+    if (command == "facts")
+        return runFacts(args);
+    if (command == "duplicates")
+        return runDuplicates(args);
     if (command == "scan")
         return runScan(args);
     return badArguments("unknown command " + command);

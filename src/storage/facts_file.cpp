@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <unordered_set>
 #include <vector>
 
@@ -321,9 +322,9 @@ int writeRecords(sqlite3* db, const Catalogue& catalogue, FactsTable& table, boo
 // A new facts file with every record, made beside path and moved into its place.
 FactsFileStatus writeNewFile(const std::string& path, const Catalogue& catalogue,
                              FactsTable& table) {
-    const std::string fresh = path + ".new";
-    deleteFile(fresh);
-    deleteFile(fresh + "-journal");
+    // A name of its own, so that two programs making the file at once never share one.
+    std::random_device random;
+    const std::string fresh = path + ".new-" + std::to_string(random()) + std::to_string(random());
     {
         int code = SQLITE_OK;
         Database db = openDatabase(fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, code);

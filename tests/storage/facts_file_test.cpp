@@ -185,7 +185,9 @@ TEST(FactsFile, SaveAsWritesANewFactsFileAndLeavesTheOldOne) {
     FactsTable read;
     ASSERT_EQ(readFactsFile(copy + ".facts", f.app.catalogue, read), FactsFileStatus::Done);
     EXPECT_EQ(read.size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(copy + ".facts.new"));
+    EXPECT_EQ(
+        test::namesIn(f.dir.path()),
+        (std::vector<std::string>{"copy.kvd", "copy.kvd.facts", "drums.kvd", "drums.kvd.facts"}));
 }
 
 struct BadCompanion {
