@@ -254,15 +254,35 @@ int main(int argc, char** argv) {
         std::printf("copy_ms %.1f files %d\n", bench.timed(command::copyFile),
                     static_cast<int>(bench.window.app().rowList.selectedRows().size()));
     } else if (what == "new" && argc == 3) {
+        const Memory before = memoryNow();
         bench.open(argv[2]);
-        std::printf("new_ms %.1f\n", bench.timed(command::newDatabase));
+        const Memory opened = memoryNow();
+        const double ms = bench.timed(command::newDatabase);
+        const Memory after = memoryNow();
+        // What the process keeps of what Open added, once New has emptied it.
+        std::printf("new_ms %.1f kept_after_new %.3f\n", ms,
+                    static_cast<double>(after.resident - before.resident) /
+                        static_cast<double>(std::max(opened.resident - before.resident, 1LL)));
+    } else if (what == "scaninto" && argc == 4) {
+        bench.open(argv[2]);
+        const int opened = bench.rowCount();
+        bench.dialogs.scanFolder =
+            ChosenPath{std::string(argv[3]) + "/all sound-files", "all sound-files"};
+        const Memory before = memoryNow();
+        resetPeak();
+        const double ms = bench.timed(command::scanHd);
+        const int added = bench.rowCount() - opened;
+        std::printf("scan_ms %.1f added %d", ms, added);
+        printMemory(before, added);
+        std::printf("\n");
     } else if (what == "save" && argc == 4) {
         bench.open(argv[2]);
         bench.window.app().currentCataloguePath = argv[3];
         std::printf("save_ms %.1f\n", bench.timed(command::save));
     } else {
         std::fprintf(stderr,
-                     "usage: window_bench open|addrows|scroll|new|sort FILE | scan DIR | "
+                     "usage: window_bench open|addrows|scroll|new|sort FILE | scan DIR | scaninto "
+                     "FILE DIR | "
                      "batch FILE N [SELECT_EVERY] | delete|describe FILE N | save FILE OUT | "
                      "tree DIR FILES PER_FOLDER\n");
         return 2;

@@ -7,15 +7,39 @@
 
 namespace kalvendo {
 
+// Storage for many texts made one after another, as when a catalogue file is read:
+// each text is carved from a large piece of memory instead of being a heap block
+// of its own, which saves the heap's bookkeeping and rounding (about 16 bytes a
+// name) and keeps the texts out of the heaps of passing threads. A piece goes back
+// to the system as soon as its last text is dropped. Like the texts themselves,
+// used by one thread at a time.
+class TextChunks {
+  public:
+    TextChunks() = default;
+    TextChunks(const TextChunks&) = delete;
+    TextChunks& operator=(const TextChunks&) = delete;
+    ~TextChunks();
+
+  private:
+    friend class SharedText;
+    // bytes of memory aligned to 4 in the current piece, counted as one text of it.
+    void* take(std::size_t bytes);
+
+    char* piece_ = nullptr;
+    std::size_t used_ = 0;
+};
+
 // An immutable text with value semantics that costs one pointer. Texts of up to
 // seven bytes (dates, "HDD", most size texts) live inside the pointer itself;
 // longer ones are shared, reference-counted blocks, so the thousands of entries of
 // one folder, and a row and its entry, hold the same folder text once.
-// The count is not atomic: texts are made and dropped on one thread.
+// The count is not atomic: texts are made and dropped on one thread at a time.
 class SharedText {
   public:
     SharedText() noexcept = default;
     SharedText(std::string_view text) { assign(text); }
+    // The text's storage, where it needs any, comes from chunks.
+    SharedText(std::string_view text, TextChunks& chunks) { assign(text, &chunks); }
     SharedText(const std::string& text) : SharedText(std::string_view(text)) {}
     SharedText(const char* text) : SharedText(std::string_view(text)) {}
     SharedText(const SharedText& other) noexcept : bits_(other.bits_) { retain(); }
@@ -75,7 +99,10 @@ class SharedText {
     }
 
   private:
+    friend class TextChunks;
     static constexpr std::size_t inlineCapacity = sizeof(std::uintptr_t) - 1;
+    // The count of a text in a piece of TextChunks carries this bit.
+    static constexpr std::uint32_t inPiece = 0x8000'0000u;
     struct Block {
         std::uint32_t refs;
         std::uint32_t size;
@@ -87,16 +114,23 @@ class SharedText {
     bool isInline() const noexcept { return (bits_ & 1u) != 0; }
     Block* heapBlock() const noexcept { return reinterpret_cast<Block*>(bits_); }
 
-    void assign(std::string_view text);
+    void assign(std::string_view text, TextChunks* chunks = nullptr);
     void retain() const noexcept {
         if (bits_ != 0 && !isInline())
             ++heapBlock()->refs;
     }
     void release() noexcept {
-        if (bits_ != 0 && !isInline() && --heapBlock()->refs == 0)
-            freeBlock(heapBlock());
+        if (bits_ == 0 || isInline())
+            return;
+        Block* block = heapBlock();
+        const std::uint32_t refs = --block->refs;
+        if (refs == 0)
+            freeBlock(block);
+        else if (refs == inPiece)
+            leavePiece(block);
     }
     static void freeBlock(Block* block) noexcept;
+    static void leavePiece(void* inPiece) noexcept;
 
     std::uintptr_t bits_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "fileops/file_commands.h"
 
 #include "platform/file_system.h"
+#include "platform/memory_pages.h"
 
 #include <vector>
 
@@ -9,6 +10,12 @@ namespace kalvendo {
 namespace {
 
 constexpr std::size_t copyBufferSize = 1 << 20;
+
+// What the removed rows and entries held goes back to the system.
+void giveBackFreedMemory(App& app) {
+    app.rows().settle();
+    giveBackFreeMemory();
+}
 
 std::vector<int> selectedOrTell(App& app) {
     std::vector<int> selected = app.rowList.selectedRows();
@@ -207,11 +214,13 @@ void deleteFiles(App& app) {
         if (outcome == DeleteOutcome::NotDeleted)
             app.dialogs.showMessage("This file cannot be deleted.");
     app.showEntryCount();
+    giveBackFreedMemory(app);
 }
 
 void deleteReferences(App& app) {
     deleteRowReferences(app, selectedOrTell(app));
     app.showEntryCount();
+    giveBackFreedMemory(app);
 }
 
 void changeDescription(App& app) {

@@ -233,9 +233,9 @@ SharedText CatalogueFileReader::textField(std::string_view text, SharedText* reu
         text = decoded_;
     }
     if (reuse == nullptr || text.empty())
-        return SharedText(text);
+        return SharedText(text, chunks_);
     if (reuse->view() != text)
-        *reuse = SharedText(text);
+        *reuse = SharedText(text, chunks_);
     return *reuse;
 }
 

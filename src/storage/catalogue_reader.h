@@ -106,6 +106,7 @@ class CatalogueFileReader {
     std::array<std::string, catalogueFieldCount> fieldTexts_;
     std::string decoded_;
     std::array<SharedText, catalogueFieldCount> lastShared_;
+    TextChunks chunks_;
 };
 
 // What readEntriesAfterCountLine did: entries read, and those of them left out.

@@ -279,6 +279,7 @@ void newDatabase(App& app) {
         app.catalogue.removeHead();
         app.status.advanceProgress();
     }
+    giveBackFreeMemory();
     app.showEntryCount();
     app.status.setMessage("");
     app.currentCataloguePath.clear();

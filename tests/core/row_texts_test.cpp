@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace kalvendo {
 namespace {
@@ -24,6 +26,37 @@ TEST(SharedText, InlineAndSharedTextsKeepTheirBytes) {
     EXPECT_TRUE(a.sameStorage(b));
     b = "other";
     EXPECT_EQ(a.view(), "a long folder path that is shared");
+}
+
+// Texts made in chunks live on their own: they outlive the chunks that made them,
+// copies share them, and a piece of memory goes only with its last text (touching a
+// text of a piece given back would crash). Texts too long for a piece, empty ones
+// and short ones work as everywhere.
+TEST(SharedText, TextsMadeInChunksOutliveTheChunksAndEachOther) {
+    std::vector<SharedText> texts, copies;
+    std::vector<std::string> expected;
+    {
+        TextChunks chunks;
+        // Enough for several pieces of memory.
+        for (int i = 0; i < 60000; ++i) {
+            const std::string text = i % 1000 == 1  ? std::string(5000 + i % 7, 'L')
+                                     : i % 500 == 0 ? std::string(i % 3 == 0 ? 0 : 5, 's')
+                                                    : "sample name number " + std::to_string(i);
+            expected.push_back(text);
+            texts.emplace_back(text, chunks);
+        }
+    }
+    for (std::size_t i = 0; i < texts.size(); i += 97)
+        copies.push_back(texts[i]);
+    EXPECT_TRUE(copies[3].sameStorage(texts[3 * 97]));
+    // Dropped from the front, so that every piece but the last empties while copies
+    // of some of its texts are still held.
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(texts[i].view(), expected[i]) << i;
+        texts[i] = SharedText();
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(copies[i].view(), expected[i * 97]) << i;
 }
 
 TEST(RowTexts, SizeText) {
