@@ -7,6 +7,7 @@
 #include "storage/database_commands.h"
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
+#include "ui/preview.h"
 #include "ui/status_edit.h"
 
 #include <QApplication>
@@ -83,6 +84,8 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     options_ = new OptionsDialog(this, app_->settings);
     buildMenu();
     addMenuShortcuts();
+    preview_ = new Preview(this, client, sampleList, *app_, ownMedia_, viewMenu_,
+                           DialogUnits(font()).rect(116, 156, 32, 12));
     buildSystemMenu(client);
     buildCommandTable();
 
@@ -218,6 +221,7 @@ void MainDialog::buildMenu() {
     item(edit, "Options...", command::options);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    viewMenu_ = view;
     for (const ColumnToggle& toggle : columnToggles) {
         QAction* action = item(view, toggle.item, toggle.command, false);
         action->setCheckable(true);

@@ -27,6 +27,8 @@
 
 namespace kalvendo {
 
+class Preview;
+
 namespace command {
 inline constexpr int about = 16;
 inline constexpr int play = 1002, playAll = 1003, stop = 1011, scanHd = 1005, scanCd = 1006;
@@ -75,6 +77,7 @@ class MainDialog : public QMainWindow {
     HelpViewer* helpViewer() const { return help_; }
     // The window's own player, when no other was passed in.
     QtMediaControl* mediaControl() const { return ownMedia_; }
+    Preview* preview() const { return preview_; }
     PresenceWatch* presenceWatch() const { return presence_; }
 
     SampleListView* sampleList;
@@ -120,6 +123,8 @@ class MainDialog : public QMainWindow {
     std::map<int, std::function<void()>> commands_;
     std::map<int, QAction*> actions_;
     QMenu* systemMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    Preview* preview_ = nullptr;
     OptionsDialog* options_ = nullptr;
     QPointer<HelpViewer> help_;
     PresenceWatch* presence_ = nullptr;

@@ -1,5 +1,6 @@
 #include "storage/database_commands.h"
 #include "ui/main_dialog.h"
+#include "ui/preview.h"
 #include "ui/text_bytes.h"
 
 #include <QHeaderView>
@@ -35,6 +36,7 @@ QByteArray joinPaths(const std::vector<std::string>& paths) {
 
 void MainDialog::useSettings(SettingsStore& store) {
     store_ = &store;
+    preview_->useSettings(store);
     if (ownDialogs_)
         ownDialogs_->useSettings(store);
     Settings& settings = app_->settings;

@@ -124,7 +124,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(items(bar[2]),
                  QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795", "Date=32793",
                               "Bit=32788", "Mono/Stereo=32789", "Frequency=32786",
-                              "Description=32790", "Medium=32791"}));
+                              "Description=32790", "Medium=32791", "-", "Preview pane="}));
         QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
         QVERIFY(bar[3]->menu() == nullptr);
         const QList<QAction*> system = w->systemMenu()->actions();
