@@ -80,6 +80,10 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     }
     model_.setPresence(&app_->presence);
     presence_ = new PresenceWatch(*app_, this);
+    analysis_ = new AnalysisRunner(*app_, progressBar, progressBar->parentWidget(),
+                                   DialogUnits(font()).rect(0, 0, 40, 12), this);
+    model_.setFacts(&app_->facts);
+    connect(analysis_, &AnalysisRunner::factsChanged, this, [this] { model_.factsChanged(); });
     connect(presence_, &PresenceWatch::changed, this, [this] { model_.presenceChanged(); });
     options_ = new OptionsDialog(this, app_->settings);
     buildMenu();
@@ -317,20 +321,28 @@ void MainDialog::runCommand(int id) {
     const auto found = commands_.find(id);
     if (found == commands_.end())
         return;
+    const bool catalogueCommand = id == command::openDatabase || id == command::newDatabase ||
+                                  id == command::scanHd || id == command::scanCd;
+    // The sounds are analysed again once the command has changed the catalogue.
+    if (catalogueCommand)
+        analysis_->stop();
     found->second();
     // Rows added or removed by the command reach the view in one change.
     model_.rows().settle();
     // The media of a catalogue that changed are checked afresh.
-    if (id == command::openDatabase || id == command::newDatabase || id == command::scanHd ||
-        id == command::scanCd)
+    if (catalogueCommand) {
         presence_->refresh();
+        analysis_->restart();
+    }
     noteCatalogue();
 }
 
 void MainDialog::openCatalogue(const std::string& path) {
+    analysis_->stop();
     openDatabaseFrom(*app_, path);
     model_.rows().settle();
     presence_->refresh();
+    analysis_->restart();
     noteCatalogue();
 }
 

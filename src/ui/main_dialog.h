@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app.h"
+#include "ui/analysis_runner.h"
 #include "ui/help_viewer.h"
 #include "ui/options_dialog.h"
 #include "ui/picture_button.h"
@@ -79,6 +80,7 @@ class MainDialog : public QMainWindow {
     QtMediaControl* mediaControl() const { return ownMedia_; }
     Preview* preview() const { return preview_; }
     PresenceWatch* presenceWatch() const { return presence_; }
+    AnalysisRunner* analysisRunner() const { return analysis_; }
 
     SampleListView* sampleList;
     QLineEdit* messageField;
@@ -128,6 +130,7 @@ class MainDialog : public QMainWindow {
     OptionsDialog* options_ = nullptr;
     QPointer<HelpViewer> help_;
     PresenceWatch* presence_ = nullptr;
+    AnalysisRunner* analysis_ = nullptr;
     SettingsStore ownStore_;
     SettingsStore* store_ = &ownStore_;
     std::vector<std::string> recent_;

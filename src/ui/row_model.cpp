@@ -1,5 +1,6 @@
 #include "ui/row_model.h"
 
+#include "analysis/facts_texts.h"
 #include "ui/text_bytes.h"
 
 #include <QBrush>
@@ -62,14 +63,40 @@ QString offlineText(const Row& row, const MediaPresence* presence) {
     return QStringLiteral("offline: medium ") + fromBytes(row.medium());
 }
 
+QString factsToolTip(const Row& row, const FactsTable* facts) {
+    if (facts == nullptr)
+        return {};
+    const SampleRecord& entry = row.entry();
+    const FactsRecord* record =
+        facts->find({entry.medium.str(), entry.folderPath.str(), entry.fileName.str()});
+    if (record == nullptr)
+        return {};
+    if (!isDecoded(*record))
+        return QStringLiteral("The sound could not be decoded.");
+    const SoundFacts& f = record->facts;
+    std::string text = "Loudness: " + levelText(f.loudnessLufs) +
+                       (f.loudnessIsMomentary ? " LUFS (momentary)" : " LUFS") +
+                       "\nPeak: " + levelText(f.peakDb) + " dBFS";
+    if (const std::string embedded = embeddedSummary(f.embedded); !embedded.empty())
+        text += "\n" + embedded;
+    return fromBytes(text);
+}
+
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     // A row on its way out may show an entry that is already gone.
     if (!index.isValid() || index.row() >= rows_.settledCount() ||
         rows_.removalPending(index.row()))
         return {};
     const Row& row = rows_.settledAt(index.row());
-    if (role == Qt::ForegroundRole || role == Qt::ToolTipRole ||
-        role == Qt::AccessibleDescriptionRole) {
+    if (role == Qt::ToolTipRole) {
+        const QString offline = offlineText(row, presence_);
+        const QString facts = factsToolTip(row, facts_);
+        if (offline.isEmpty() || facts.isEmpty())
+            return offline.isEmpty() ? (facts.isEmpty() ? QVariant() : QVariant(facts))
+                                     : QVariant(offline);
+        return QVariant(offline + QLatin1Char('\n') + facts);
+    }
+    if (role == Qt::ForegroundRole || role == Qt::AccessibleDescriptionRole) {
         const QString offline = offlineText(row, presence_);
         if (offline.isEmpty())
             return {};
@@ -199,6 +226,12 @@ void RowModel::presenceChanged() {
     if (rows_.settledCount() > 0)
         emit dataChanged(index(0, 0), index(rows_.settledCount() - 1, ColumnCount - 1),
                          {Qt::ForegroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+void RowModel::factsChanged() {
+    if (rows_.settledCount() > 0)
+        emit dataChanged(index(0, 0), index(rows_.settledCount() - 1, ColumnCount - 1),
+                         {Qt::ToolTipRole});
 }
 
 void RowModel::cellChanged(int row, int column) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/facts_table.h"
 #include "app/interfaces.h"
 #include "app/media_presence.h"
 #include "core/sorted_rows.h"
@@ -34,6 +35,10 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     void setPresence(const MediaPresence* presence) { presence_ = presence; }
     // The presence looked up has changed: every row is drawn again.
     void presenceChanged();
+    // The facts whose embedded texts and levels the rows' tooltips list.
+    void setFacts(const FactsTable* facts) { facts_ = facts; }
+    // Facts came in: the tooltips are asked for again.
+    void factsChanged();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -63,7 +68,12 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     std::vector<int> selectedBeforeMove_;
     QPersistentModelIndex topRow_;
     const MediaPresence* presence_ = nullptr;
+    const FactsTable* facts_ = nullptr;
 };
+
+// The levels and the embedded metadata of a row's sound, one item per line; empty
+// without facts.
+QString factsToolTip(const Row& row, const FactsTable* facts);
 
 // "offline: medium M" for a row whose medium is offline, empty otherwise.
 QString offlineText(const Row& row, const MediaPresence* presence);

@@ -1,0 +1,95 @@
+#include "ui/analysis_runner.h"
+
+namespace kalvendo {
+
+AnalysisRunner::AnalysisRunner(App& app, QProgressBar* bar, QWidget* buttonParent, QRect barBeside,
+                               QObject* parent)
+    : QObject(parent), app_(app), bar_(new QProgressBar(buttonParent)),
+      cancel_(new QPushButton(buttonParent)) {
+    bar_->setObjectName(QStringLiteral("analysisProgress"));
+    bar_->setAccessibleName(QStringLiteral("Analysis progress"));
+    cancel_->setObjectName(QStringLiteral("cancelAnalysis"));
+    cancel_->setText(tr("Cancel"));
+    cancel_->setAccessibleName(QStringLiteral("Cancel analysis"));
+    // The button takes the right end of the window's bar while the analysis runs.
+    const QRect full = bar->geometry();
+    bar_->setGeometry(full.adjusted(0, 0, -(barBeside.width() + 2), 0));
+    cancel_->setGeometry(
+        QRect(bar_->geometry().right() + 3, full.top(), barBeside.width(), full.height()));
+    bar_->setFont(bar->font());
+    bar_->hide();
+    cancel_->hide();
+    connect(cancel_, &QPushButton::clicked, this, [this] { stop(); });
+    timer_.setInterval(150);
+    connect(&timer_, &QTimer::timeout, this, [this] { collect(); });
+}
+
+AnalysisRunner::~AnalysisRunner() {
+    job_.reset();
+}
+
+void AnalysisRunner::restart() {
+    stop();
+    std::vector<AnalysisTask> tasks = tasksNeedingAnalysis(app_.catalogue, app_.facts);
+    if (tasks.empty())
+        return;
+    job_ = std::make_unique<AnalysisJob>(std::move(tasks), threads_);
+    showProgress();
+    timer_.start();
+}
+
+void AnalysisRunner::stop() {
+    if (!job_)
+        return;
+    job_->cancel();
+    job_->wait();
+    // Results that were done before the cancel still count.
+    putOutcomes(app_.facts, job_->takeResults());
+    job_.reset();
+    timer_.stop();
+    hideProgress();
+    emit factsChanged();
+    emit finished();
+}
+
+void AnalysisRunner::collect() {
+    if (!job_)
+        return;
+    std::vector<AnalysisOutcome> results = job_->takeResults();
+    const bool any = !results.empty();
+    putOutcomes(app_.facts, std::move(results));
+    if (job_->finished()) {
+        job_->wait();
+        putOutcomes(app_.facts, job_->takeResults());
+        job_.reset();
+        timer_.stop();
+        hideProgress();
+        emit factsChanged();
+        emit finished();
+        return;
+    }
+    showProgress();
+    if (any)
+        emit factsChanged();
+}
+
+void AnalysisRunner::showProgress() {
+    if (!job_)
+        return;
+    const auto total = static_cast<int>(job_->total());
+    bar_->setRange(0, total);
+    bar_->setValue(static_cast<int>(job_->done()));
+    bar_->setFormat(tr("Analysing %1 of %2").arg(job_->done()).arg(total));
+    bar_->setTextVisible(true);
+    bar_->show();
+    bar_->raise();
+    cancel_->show();
+    cancel_->raise();
+}
+
+void AnalysisRunner::hideProgress() {
+    cancel_->hide();
+    bar_->hide();
+}
+
+} // namespace kalvendo
