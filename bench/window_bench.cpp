@@ -128,6 +128,25 @@ int sortRows(const char* path) {
     return 0;
 }
 
+// Sorting the rows of a catalogue by one column and direction once they stand in
+// name order, beside the name sort of the same rows as Open makes it.
+int sortRowsBy(const char* path, int column, bool descending) {
+    test::Fixture f;
+    for (const SampleRecord& r : readRecords(path)) {
+        f.app.catalogue.addTail(r);
+        addRow(f.app, r, KilobyteRounding::Truncated);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int rows = f.app.rows().count();
+    const double nameMs = millisecondsOf(clock);
+    clock.restart();
+    f.app.rows().setOrder({column, descending});
+    const double columnMs = millisecondsOf(clock);
+    std::printf("name_sort_ms %.1f column_sort_ms %.1f rows %d\n", nameMs, columnMs, rows);
+    return 0;
+}
+
 // Rows selected, counted from the selection's ranges (asking Qt for the selected
 // rows costs the square of the ranges).
 qsizetype selectedCount(QTableView* list) {
@@ -188,6 +207,8 @@ int main(int argc, char** argv) {
         return makeTree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (what == "sort" && argc == 3)
         return sortRows(argv[2]);
+    if (what == "sortby" && argc == 5)
+        return sortRowsBy(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "down");
     QApplication application(argc, argv);
     MainApp::installFontSubstitutions();
     Bench bench;
@@ -281,8 +302,8 @@ int main(int argc, char** argv) {
         std::printf("save_ms %.1f\n", bench.timed(command::save));
     } else {
         std::fprintf(stderr,
-                     "usage: window_bench open|addrows|scroll|new|sort FILE | scan DIR | scaninto "
-                     "FILE DIR | "
+                     "usage: window_bench open|addrows|scroll|new|sort FILE | sortby FILE COLUMN "
+                     "up|down | scan DIR | scaninto FILE DIR | "
                      "batch FILE N [SELECT_EVERY] | delete|describe FILE N | save FILE OUT | "
                      "tree DIR FILES PER_FOLDER\n");
         return 2;

@@ -205,7 +205,7 @@ bool SortedRows::removalPending(int index) const {
 
 void SortedRows::remove(int index) {
     if (!pendingAdds_.empty() || index >= lowestRemoved_)
-        settle();
+        settleRows();
     if (index < 0 || index >= static_cast<int>(rows_.size()))
         return;
     aboutToChange();
@@ -214,10 +214,16 @@ void SortedRows::remove(int index) {
 }
 
 void SortedRows::removeFirst(int n) {
-    settle();
+    settleRows();
     const int count = std::min<int>(n, static_cast<int>(rows_.size()));
     if (count <= 0)
         return;
+    if (!shownByName()) {
+        for (int row = count - 1; row >= 0; --row)
+            remove(row);
+        settleRows();
+        return;
+    }
     aboutToChange();
     if (observer_)
         observer_->beginRemove(0, count - 1);
@@ -239,16 +245,22 @@ void SortedRows::removeAll() {
     pendingAdds_.shrink_to_fit();
     pendingRemovals_.clear();
     lowestRemoved_ = 1 << 30;
+    shown_.clear();
+    shown_.shrink_to_fit();
+    orderStale_ = false;
     if (observer_)
         observer_->endReset();
 }
 
 void SortedRows::setDescription(int index, SharedText text) {
-    settle();
+    settleRows();
     if (index < 0 || index >= static_cast<int>(rows_.size()))
         return;
     aboutToChange();
-    rows_[static_cast<std::size_t>(index)].setDescription(std::move(text));
+    rows_[place(index)].setDescription(std::move(text));
+    // The row keeps its place until the command is over: the rows it walks stay put.
+    if (order_.column == DescriptionColumn)
+        orderStale_ = true;
     if (observer_)
         observer_->cellChanged(index, DescriptionColumn);
 }
@@ -260,8 +272,9 @@ const std::vector<SortedRows::EntryOfRow>& SortedRows::entriesInMemoryOrder() co
     // One pass of a counting sort by the kibibyte of each entry (a block of the
     // catalogue's nodes), then each kibibyte by address. Entries too far apart for
     // that keep list order.
+    // Rows are counted in the order shown.
     auto region = [this](std::size_t i) {
-        return reinterpret_cast<std::uintptr_t>(&rows_[i].entry()) >> 10;
+        return reinterpret_cast<std::uintptr_t>(&rows_[place(static_cast<int>(i))].entry()) >> 10;
     };
     std::uintptr_t low = std::numeric_limits<std::uintptr_t>::max(), high = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -271,7 +284,7 @@ const std::vector<SortedRows::EntryOfRow>& SortedRows::entriesInMemoryOrder() co
     memoryOrder_.resize(count);
     if (count == 0 || high - low >= (std::uintptr_t{1} << 22)) {
         for (std::size_t i = 0; i < count; ++i)
-            memoryOrder_[i] = {&rows_[i].entry(), static_cast<int>(i)};
+            memoryOrder_[i] = {&rows_[place(static_cast<int>(i))].entry(), static_cast<int>(i)};
         return memoryOrder_;
     }
     std::vector<std::uint32_t> starts(high - low + 2);
@@ -280,7 +293,8 @@ const std::vector<SortedRows::EntryOfRow>& SortedRows::entriesInMemoryOrder() co
     for (std::size_t r = 1; r < starts.size(); ++r)
         starts[r] += starts[r - 1];
     for (std::size_t i = 0; i < count; ++i)
-        memoryOrder_[starts[region(i) - low]++] = {&rows_[i].entry(), static_cast<int>(i)};
+        memoryOrder_[starts[region(i) - low]++] = {&rows_[place(static_cast<int>(i))].entry(),
+                                                   static_cast<int>(i)};
     for (std::size_t r = 0, begin = 0; r + 1 < starts.size(); ++r) {
         std::sort(memoryOrder_.begin() + static_cast<std::ptrdiff_t>(begin),
                   memoryOrder_.begin() + static_cast<std::ptrdiff_t>(starts[r]),
@@ -307,9 +321,150 @@ void SortedRows::detachAll() {
             row.detach();
 }
 
-void SortedRows::settle() {
+void SortedRows::settleRows() {
     applyRemovals();
     applyAdds();
+}
+
+void SortedRows::settle() {
+    settleRows();
+    if (orderStale_)
+        reorder(order_);
+}
+
+void SortedRows::setOrder(RowOrder order) {
+    settleRows();
+    if (order == order_ && !orderStale_)
+        return;
+    reorder(order);
+}
+
+void SortedRows::reorder(RowOrder order) {
+    aboutToChange();
+    changed();
+    orderStale_ = false;
+    const std::vector<int> followed = observer_ ? observer_->beginMove() : std::vector<int>{};
+    std::vector<std::uint32_t> next;
+    if (!order.isNameOrder())
+        next = shownOrder(rows_, order);
+    std::vector<int> newRows(followed.size(), -1);
+    if (!followed.empty()) {
+        std::vector<std::int32_t> shownOfPlace(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            shownOfPlace[next.empty() ? i : next[i]] = static_cast<std::int32_t>(i);
+        for (std::size_t slot = 0; slot < followed.size(); ++slot)
+            if (followed[slot] >= 0 && followed[slot] < static_cast<int>(rows_.size()))
+                newRows[slot] = shownOfPlace[place(followed[slot])];
+    }
+    order_ = order;
+    shown_.swap(next);
+    if (observer_)
+        observer_->endMove(newRows);
+}
+
+// Rows moved in name order (old place to new place, -1 when removed) and rows added
+// at places of their own: the order shown keeps the old rows as they were among
+// themselves and merges the new ones in; the observer learns where its rows went.
+void SortedRows::reshow(const std::vector<int>& followed, const std::vector<std::int32_t>& newPlace,
+                        std::vector<std::uint32_t> added) {
+    std::vector<std::uint32_t> next;
+    next.reserve(rows_.size());
+    for (const std::uint32_t old : shown_)
+        if (newPlace[old] >= 0)
+            next.push_back(static_cast<std::uint32_t>(newPlace[old]));
+    if (!added.empty()) {
+        auto before = [this](std::uint32_t a, std::uint32_t b) {
+            return shownBefore(rows_, a, b, order_);
+        };
+        std::sort(added.begin(), added.end(), before);
+        std::vector<std::uint32_t> merged(next.size() + added.size());
+        std::merge(next.begin(), next.end(), added.begin(), added.end(), merged.begin(), before);
+        next.swap(merged);
+    }
+    std::vector<int> newRows(followed.size(), -1);
+    if (!followed.empty()) {
+        std::vector<std::int32_t> shownOfPlace(rows_.size());
+        for (std::size_t i = 0; i < next.size(); ++i)
+            shownOfPlace[next[i]] = static_cast<std::int32_t>(i);
+        for (std::size_t slot = 0; slot < followed.size(); ++slot) {
+            const int row = followed[slot];
+            if (row < 0 || row >= static_cast<int>(shown_.size()))
+                continue;
+            const std::int32_t now = newPlace[shown_[static_cast<std::size_t>(row)]];
+            if (now >= 0)
+                newRows[slot] = shownOfPlace[static_cast<std::size_t>(now)];
+        }
+    }
+    shown_.swap(next);
+    if (observer_)
+        observer_->endMove(newRows);
+}
+
+void SortedRows::applyRemovalsShown() {
+    const std::vector<int> followed = observer_ ? observer_->beginMove() : std::vector<int>{};
+    std::vector<std::uint32_t> removed;
+    removed.reserve(pendingRemovals_.size());
+    for (const int row : pendingRemovals_)
+        removed.push_back(shown_[static_cast<std::size_t>(row)]);
+    std::sort(removed.begin(), removed.end());
+    pendingRemovals_.clear();
+    lowestRemoved_ = 1 << 30;
+    std::vector<std::int32_t> newPlace(rows_.size());
+    std::size_t out = 0;
+    auto next = removed.begin();
+    for (std::size_t in = 0; in < rows_.size(); ++in) {
+        if (next != removed.end() && *next == in) {
+            ++next;
+            newPlace[in] = -1;
+            continue;
+        }
+        newPlace[in] = static_cast<std::int32_t>(out);
+        if (out != in)
+            rows_[out] = std::move(rows_[in]);
+        ++out;
+    }
+    rows_.resize(out);
+    rows_.shrink_to_fit();
+    reshow(followed, newPlace, {});
+}
+
+void SortedRows::applyAddsShown() {
+    sortPendingAdds();
+    const std::size_t oldCount = rows_.size();
+    const std::size_t adds = pendingAdds_.size();
+    if (oldCount == 0) {
+        if (observer_)
+            observer_->beginInsert(0, static_cast<int>(adds) - 1);
+        rows_.swap(pendingAdds_);
+        shown_ = shownOrder(rows_, order_);
+        if (observer_)
+            observer_->endInsert();
+        return;
+    }
+    const std::vector<int> followed = observer_ ? observer_->beginMove() : std::vector<int>{};
+    std::vector<std::int32_t> newPlace(oldCount);
+    std::vector<std::uint32_t> added;
+    added.reserve(adds);
+    rows_.resize(oldCount + adds);
+    std::size_t old = oldCount;
+    for (std::size_t left = adds; left > 0; --left) {
+        Row& row = pendingAdds_[left - 1];
+        const std::size_t first = firstNotLess(rows_, old, row);
+        const auto begin = rows_.begin();
+        std::move_backward(begin + static_cast<std::ptrdiff_t>(first),
+                           begin + static_cast<std::ptrdiff_t>(old),
+                           begin + static_cast<std::ptrdiff_t>(old + left));
+        for (std::size_t i = first; i < old; ++i)
+            newPlace[i] = static_cast<std::int32_t>(i + left);
+        rows_[first + left - 1] = std::move(row);
+        added.push_back(static_cast<std::uint32_t>(first + left - 1));
+        old = first;
+    }
+    for (std::size_t i = 0; i < old; ++i)
+        newPlace[i] = static_cast<std::int32_t>(i);
+    pendingAdds_.clear();
+    pendingAdds_.shrink_to_fit();
+    reshow(followed, newPlace, std::move(added));
 }
 
 void SortedRows::applyRemovals() {
@@ -317,6 +472,10 @@ void SortedRows::applyRemovals() {
         return;
     aboutToChange();
     changed();
+    if (!shownByName()) {
+        applyRemovalsShown();
+        return;
+    }
     if (smallChange(pendingRemovals_.size())) {
         // Taken out of the list before the view is told, so that nothing reads them.
         std::vector<int> removals = std::move(pendingRemovals_);
@@ -361,6 +520,10 @@ void SortedRows::applyAdds() {
         return;
     aboutToChange();
     changed();
+    if (!shownByName()) {
+        applyAddsShown();
+        return;
+    }
     if (smallChange(pendingAdds_.size())) {
         std::deque<Row> adds = std::move(pendingAdds_);
         pendingAdds_.clear();

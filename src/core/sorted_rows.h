@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/row_order.h"
 #include "core/row_texts.h"
 
 #include <cstddef>
@@ -31,11 +32,15 @@ class RowObserver {
     virtual void beforeChange() {}
 };
 
-// The rows of the list in name order. New rows go before rows whose names
-// compare equal. Additions and removals are collected and applied together when
-// the rows are next read (settle), so that adding or removing many rows costs one
-// sort and one pass instead of a shift of the whole list per row. Removals are
-// made from the last row towards the first, as every command walks the rows.
+// The rows of the list. They are kept in name order, new rows before rows whose
+// names compare equal, and shown in the order of one column (setOrder): name order
+// at start, else an array of the rows' places in name order, 4 bytes a row. Every
+// row number given or taken here is one of the order shown, so that every command
+// walks the rows as the user sees them. Additions and removals are collected and
+// applied together when the rows are next read (settle), so that adding or removing
+// many rows costs one sort and one pass instead of a shift of the whole list per row.
+// Removals are made from the last row towards the first, as every command walks the
+// rows.
 class SortedRows {
   public:
     explicit SortedRows(RowObserver* observer = nullptr);
@@ -62,20 +67,26 @@ class SortedRows {
     }
 
     int count() {
-        settle();
+        settleRows();
         return static_cast<int>(rows_.size());
     }
     const Row& at(int index) {
         if (!pendingAdds_.empty() || index >= lowestRemoved_)
-            settle();
-        return rows_[static_cast<std::size_t>(index)];
+            settleRows();
+        return rows_[place(index)];
     }
+    // Applies the changes collected, and puts rows whose Description changed while
+    // the list is shown by that column in their new places.
     void settle();
+
+    // Shows the rows in this order from now on; the observer is told as of a move.
+    void setOrder(RowOrder order);
+    RowOrder order() const { return order_; }
 
     // The rows as last settled, for a view that is told of every change. A row
     // whose removal is still pending may show an entry that has already left.
     int settledCount() const { return static_cast<int>(rows_.size()); }
-    const Row& settledAt(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    const Row& settledAt(int index) const { return rows_[place(index)]; }
     bool removalPending(int index) const;
     bool anyRemovalPending() const { return !pendingRemovals_.empty(); }
     // The entries of the settled rows in the order they lie in memory, each with its
@@ -89,8 +100,19 @@ class SortedRows {
     const std::vector<EntryOfRow>& entriesInMemoryOrder() const;
 
   private:
+    std::size_t place(int index) const {
+        return shown_.empty() ? static_cast<std::size_t>(index)
+                              : shown_[static_cast<std::size_t>(index)];
+    }
+    bool shownByName() const { return order_.isNameOrder(); }
+    void settleRows();
     void applyAdds();
     void applyRemovals();
+    void applyAddsShown();
+    void applyRemovalsShown();
+    void reshow(const std::vector<int>& followed, const std::vector<std::int32_t>& newPlace,
+                std::vector<std::uint32_t> added);
+    void reorder(RowOrder order);
     bool smallChange(std::size_t changes) const;
     void sortPendingAdds();
     void mergePendingAdds();
@@ -109,6 +131,10 @@ class SortedRows {
     int sortThreads_;
     std::size_t parallelFromRows_ = 200'000;
     mutable std::vector<EntryOfRow> memoryOrder_;
+    RowOrder order_;
+    // The place in rows_ of each row shown; empty in name order.
+    std::vector<std::uint32_t> shown_;
+    bool orderStale_ = false;
 };
 
 } // namespace kalvendo

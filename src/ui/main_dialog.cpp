@@ -143,7 +143,6 @@ void MainDialog::buildControls(QWidget* client) {
     sampleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sampleList->setShowGrid(false);
     sampleList->setWordWrap(false);
-    sampleList->setSortingEnabled(false);
     sampleList->setTabKeyNavigation(false);
     sampleList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView* rowsHeader = sampleList->verticalHeader();
@@ -151,7 +150,12 @@ void MainDialog::buildControls(QWidget* client) {
     rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
     rowsHeader->setDefaultSectionSize(QFontMetrics(font()).height() + 2);
     QHeaderView* header = sampleList->horizontalHeader();
-    header->setSectionsClickable(false);
+    // A click on a column's title sorts by it, a second click the other way round;
+    // names ascending at start.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(NameColumn, Qt::AscendingOrder);
+    sampleList->setSortingEnabled(true);
     header->setSectionsMovable(false);
     header->setHighlightSections(false);
     header->setMinimumSectionSize(0);

@@ -49,6 +49,16 @@ void MainDialog::useSettings(SettingsStore& store) {
     connect(playOnSelection, &QAction::toggled, this,
             [this](bool on) { store_->setValue(kept::playOnSelection, on); });
     restoreColumns();
+    const int sortColumn = store.value(kept::sortColumn);
+    if (sortColumn >= 0 && sortColumn < ColumnCount)
+        sampleList->sortByColumn(sortColumn, store.value(kept::sortDescending)
+                                                 ? Qt::DescendingOrder
+                                                 : Qt::AscendingOrder);
+    connect(sampleList->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                store_->setValue(kept::sortColumn, column);
+                store_->setValue(kept::sortDescending, order == Qt::DescendingOrder);
+            });
     restoreGeometry(store.value(kept::windowGeometry));
     recent_ = splitPaths(store.value(kept::recentCatalogues));
     showRecentCatalogues();

@@ -124,6 +124,12 @@ Qt::ItemFlags RowModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+void RowModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount)
+        return;
+    rows_.setOrder({column, order == Qt::DescendingOrder});
+}
+
 void RowModel::beginInsert(int first, int last) {
     holdTopRow();
     beginInsertRows({}, first, last);

@@ -46,6 +46,8 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Shows the rows by column; rows of equal values keep name order.
+    void sort(int column, Qt::SortOrder order) override;
 
   private:
     void beginReset() override { beginResetModel(); }

@@ -53,7 +53,9 @@ class MainWindowTest : public QObject {
         QCOMPARE(s.sizeInKilobytes, true);
         QCOMPARE(s.autoDeleteInvalid, false);
         QCOMPARE(w->windowTitle(), QStringLiteral("Kalvendo 1.0"));
-        QVERIFY(w->sampleList->horizontalHeader()->sectionsClickable() == false);
+        QVERIFY(w->sampleList->horizontalHeader()->sectionsClickable());
+        QCOMPARE(w->sampleList->horizontalHeader()->sortIndicatorSection(), 0);
+        QCOMPARE(w->sampleList->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
         QCOMPARE(w->sampleList->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(w->sampleList->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
@@ -221,6 +223,51 @@ class MainWindowTest : public QObject {
         add("d.wav", "/one", 5000);
         QCOMPARE(cell(0, SizeColumn), QStringLiteral("1k"));
         QCOMPARE(cell(4, SizeColumn), QStringLiteral("5000"));
+    }
+
+    // A click on a column's title sorts by it and shows the indicator, a second
+    // click reverses; the selected rows stay selected and the model stays sound.
+    void aClickOnAColumnTitleSortsByIt() {
+        auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QAbstractItemModelTester tester(&w->rowModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        App& app = w->app();
+        for (const auto& [name, size] :
+             {std::pair{"a.wav", 300}, {"b.wav", 100}, {"c.wav", 200}, {"d.wav", 100}}) {
+            SampleRecord r = test::record(name);
+            r.sizeBytes = size;
+            app.catalogue.addTail(r);
+            addRow(app, r, KilobyteRounding::Truncated);
+        }
+        app.rows().settle();
+        QHeaderView* header = w->sampleList->horizontalHeader();
+        QAbstractItemModel* m = w->sampleList->model();
+        auto namesShown = [&] {
+            QStringList out;
+            for (int row = 0; row < m->rowCount(); ++row)
+                out << m->index(row, 0).data().toString();
+            return out;
+        };
+        w->sampleList->selectRow(0); // a.wav
+        const QPoint sizeTitle(header->sectionViewportPosition(SizeColumn) + 5, 5);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeTitle);
+        QCOMPARE(namesShown(), QStringList({"b.wav", "d.wav", "c.wav", "a.wav"}));
+        QCOMPARE(header->sortIndicatorSection(), int(SizeColumn));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(app.rowList.selectedRows(), std::vector<int>{3});
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeTitle);
+        QCOMPARE(namesShown(), QStringList({"a.wav", "c.wav", "b.wav", "d.wav"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(app.rowList.selectedRows(), std::vector<int>{0});
+        // Rows added later take their places in the order shown.
+        SampleRecord r = test::record("e.wav");
+        r.sizeBytes = 150;
+        app.catalogue.addTail(r);
+        addRow(app, r, KilobyteRounding::Truncated);
+        app.rows().settle();
+        QCOMPARE(namesShown(), QStringList({"a.wav", "c.wav", "e.wav", "b.wav", "d.wav"}));
     }
 
     void progressBarCopesWithAnyCount() {

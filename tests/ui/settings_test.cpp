@@ -143,6 +143,7 @@ class SettingsTest : public QObject {
             w.runCommand(32777); // Path shown
             w.runCommand(32790); // Description hidden
             w.sampleList->setColumnWidth(0, 211);
+            w.sampleList->sortByColumn(SizeColumn, Qt::DescendingOrder);
             w.show();
             w.close();
         }
@@ -160,6 +161,8 @@ class SettingsTest : public QObject {
         QCOMPARE(w.sampleList->columnWidth(1), 160);
         QCOMPARE(w.sampleList->columnWidth(8), 0);
         QCOMPARE(w.sampleList->columnWidth(0), 211);
+        QCOMPARE(w.app().rows().order(), (RowOrder{SizeColumn, true}));
+        QCOMPARE(w.sampleList->horizontalHeader()->sortIndicatorSection(), int(SizeColumn));
         w.optionsDialog()->showBoxesFromSettings();
         QVERIFY(w.optionsDialog()->byteBox->isChecked());
     }
