@@ -69,24 +69,20 @@ std::vector<std::uint32_t> byKey(const std::vector<std::uint32_t>& keys) {
 // A table from text identities to small numbers, one for each text told apart.
 class DistinctTexts {
   public:
-    explicit DistinctTexts(std::size_t expected) {
-        std::size_t size = 64;
-        while (size < expected * 2)
-            size *= 2;
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
-    }
+    DistinctTexts() { grow(1024); }
     std::uint32_t numberOf(const SharedText& text) {
         const std::uintptr_t id = text.storageKey();
-        std::size_t at = static_cast<std::size_t>((id * 0x9e3779b97f4a7c15u) >> 20) & mask_;
-        for (;; at = (at + 1) & mask_) {
+        for (std::size_t at = slotOf(id);; at = (at + 1) & mask_) {
             Slot& slot = slots_[at];
             if (slot.used && slot.id == id)
                 return slot.number;
             if (!slot.used) {
                 slot = {id, static_cast<std::uint32_t>(texts_.size()), true};
                 texts_.push_back(text.view());
-                return slot.number;
+                const std::uint32_t number = slot.number;
+                if (texts_.size() * 2 > slots_.size())
+                    grow(slots_.size() * 2);
+                return number;
             }
         }
     }
@@ -98,6 +94,21 @@ class DistinctTexts {
         std::uint32_t number = 0;
         bool used = false;
     };
+    std::size_t slotOf(std::uintptr_t id) const {
+        return static_cast<std::size_t>((id * 0x9e3779b97f4a7c15u) >> 20) & mask_;
+    }
+    void grow(std::size_t size) {
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        mask_ = size - 1;
+        for (const Slot& slot : old)
+            if (slot.used) {
+                std::size_t at = slotOf(slot.id);
+                while (slots_[at].used)
+                    at = (at + 1) & mask_;
+                slots_[at] = slot;
+            }
+    }
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     std::vector<std::string_view> texts_;
@@ -105,9 +116,13 @@ class DistinctTexts {
 
 // For each distinct text its rank in name order; texts that compare equal share one.
 std::vector<std::uint32_t> ranksOf(const std::vector<std::string_view>& texts) {
+    // Folders often share a long beginning: the keys start after it.
+    std::size_t shared = texts.size() > 1 ? std::size_t(-1) : 0;
+    for (std::size_t i = 1; i < texts.size() && shared > 0; ++i)
+        shared = sharedKeyLength(texts[0], texts[i], 0, shared);
     std::vector<RowKey> keys(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i)
-        keys[i] = makeRowKey(texts[i]);
+        keys[i] = makeRowKey(texts[i], shared);
     auto compare = [&](std::uint32_t a, std::uint32_t b) {
         if (keys[a] != keys[b])
             return keys[a] < keys[b] ? -1 : 1;
@@ -129,13 +144,25 @@ std::vector<std::uint32_t> ranksOf(const std::vector<std::string_view>& texts) {
 
 std::vector<std::uint32_t> keysOf(const std::deque<Row>& rows, int column) {
     std::vector<std::uint32_t> keys(rows.size());
+    if (column == DateColumn) {
+        // Entries of one day share their date text: each is read once.
+        DistinctTexts distinct;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            keys[i] = distinct.numberOf(rows[i].date());
+        std::vector<std::uint32_t> values;
+        for (const std::string_view text : distinct.texts())
+            values.push_back(dateValue(text));
+        for (std::uint32_t& key : keys)
+            key = values[key];
+        return keys;
+    }
     if (!isTextColumn(column)) {
         for (std::size_t i = 0; i < rows.size(); ++i)
             keys[i] = numberOf(rows[i], column);
         return keys;
     }
     // Rows share their texts: each distinct text is ranked once, not once per row.
-    DistinctTexts distinct(std::min<std::size_t>(rows.size(), 1 << 16));
+    DistinctTexts distinct;
     for (std::size_t i = 0; i < rows.size(); ++i)
         keys[i] = distinct.numberOf(textOf(rows[i], column));
     const std::vector<std::uint32_t> ranks = ranksOf(distinct.texts());
