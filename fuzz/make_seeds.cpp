@@ -1,4 +1,5 @@
 // Writes the seed corpora of the fuzzers from the files the tests build.
+#include "storage/facts_file.h"
 #include "support/sound_files.h"
 
 #include <filesystem>
@@ -58,5 +59,36 @@ int main(int argc, char** argv) {
     seed(root + "/tree_scan", "deep",
          file(2, "hat", 4, wavHead) + file(3, "Hat", 3, aiffHead) + file(4, "hidden", 0, wavHead) +
              file(0, "notes", 6, "text"));
+    const char* queries[] = {"kick 808",
+                             "\"two words\" -snare",
+                             "name:kick path:drums desc:punchy medium:hdd",
+                             "rate:44.1k bits:>=24 ch:mono len:<1 size:1k-2m",
+                             "len:5-1",
+                             "-rate:<=48000 size:>10M"};
+    n = 0;
+    for (const char* q : queries)
+        seed(root + "/filter_query", "q" + std::to_string(n++), q);
+    // An empty facts file and the header of SQLite's own, so that the reader starts
+    // inside the format.
+    seed(root + "/facts_file", "empty", "");
+    seed(root + "/facts_file", "header", std::string("SQLite format 3\0", 16));
+    {
+        kalvendo::Catalogue catalogue;
+        kalvendo::SampleRecord entry;
+        entry.fileName = "kick.wav";
+        entry.folderPath = "/s";
+        entry.medium = "HDD";
+        catalogue.addTail(entry);
+        kalvendo::FactsTable table;
+        kalvendo::FactsRecord record;
+        record.sizeBytes = 88244;
+        record.facts.peakDb = -3.5;
+        record.facts.loudnessLufs = -18.25;
+        record.facts.thumbnail = std::string(64, '\x40');
+        table.put({"HDD", "/s", "kick.wav"}, record);
+        const std::string made = root + "/facts_file/drums.kvd.facts";
+        std::filesystem::create_directories(root + "/facts_file");
+        kalvendo::writeFactsFile(made, catalogue, table);
+    }
     return 0;
 }
