@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/play_signal.h"
 #include "core/sorted_rows.h"
 
 #include <cstdint>
@@ -82,6 +83,9 @@ class MediaControl {
     // The frames of the file handed over next that are played: from start up to end,
     // or to the file's end. Each file handed over plays from its start otherwise.
     virtual void setPlayRange(std::int64_t start, std::optional<std::int64_t> end) = 0;
+    // The loudness facts of the file handed over next, for playing at matched
+    // loudness; nullopt when it has none.
+    virtual void setLoudness(std::optional<LoudnessFacts> facts) = 0;
     virtual void run() = 0;
     virtual void stop() = 0;
     virtual bool isPlaying() = 0;

@@ -20,13 +20,6 @@ struct LoudnessFacts {
     double peakDbfs = 0; // the highest sample, 0 dBFS at full scale
 };
 
-// Where the player learns a file's loudness facts; nullopt for a file without them.
-class LoudnessSource {
-  public:
-    virtual ~LoudnessSource() = default;
-    virtual std::optional<LoudnessFacts> loudnessFacts(const std::string& path) = 0;
-};
-
 // The gain in dB that brings the file to the target loudness, lowered where the file's
 // peak would rise above full scale.
 double matchedGainDb(const LoudnessFacts& facts, double targetLufs = matchedLoudnessLufs);

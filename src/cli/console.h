@@ -39,6 +39,7 @@ class NoMedia : public MediaControl {
   public:
     void setFileName(const std::string&) override {}
     void setPlayRange(std::int64_t, std::optional<std::int64_t>) override {}
+    void setLoudness(std::optional<LoudnessFacts>) override {}
     void run() override {}
     void stop() override {}
     bool isPlaying() override { return false; }

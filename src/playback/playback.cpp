@@ -2,6 +2,8 @@
 
 #include "platform/file_system.h"
 
+#include <cmath>
+
 namespace kalvendo {
 
 namespace {
@@ -15,8 +17,16 @@ void checkCd(App& app, std::string_view medium) {
 
 // Hands a file to the player. Until the player reports it open, its changes of
 // state belong to the file it is leaving, and they must not move a sequence on.
-void handOver(App& app, const std::string& path) {
+void handOver(App& app, const Row& row, const std::string& path) {
     app.playback.awaitingOpen = true;
+    const SampleRecord& entry = row.entry();
+    const FactsRecord* record =
+        app.facts.find(FactsKey{entry.medium.str(), entry.folderPath.str(), entry.fileName.str()});
+    std::optional<LoudnessFacts> loudness;
+    // A silent file has no loudness to match.
+    if (record != nullptr && std::isfinite(record->facts.loudnessLufs))
+        loudness = LoudnessFacts{record->facts.loudnessLufs, record->facts.peakDb};
+    app.media.setLoudness(loudness);
     app.media.setFileName(path);
 }
 
@@ -47,7 +57,7 @@ void play(App& app) {
         app.dialogs.showMessage("File not found : \n" + path);
         return;
     }
-    handOver(app, path);
+    handOver(app, row, path);
 }
 
 void playRowFrames(App& app, int row, std::int64_t start, std::optional<std::int64_t> end) {
@@ -62,7 +72,7 @@ void playRowFrames(App& app, int row, std::int64_t start, std::optional<std::int
         return;
     }
     app.media.setPlayRange(start, end);
-    handOver(app, path);
+    handOver(app, shown, path);
 }
 
 void audition(App& app) {
@@ -79,7 +89,7 @@ void audition(App& app) {
         app.status.showMessageNow(unreachable);
         return;
     }
-    handOver(app, path);
+    handOver(app, row, path);
 }
 
 void playAll(App& app) {
@@ -100,7 +110,7 @@ void playAll(App& app) {
         const std::string unreachable = unreachableText(app, row, path);
         if (unreachable.empty()) {
             app.status.showMessageNow("Playing " + row.name().str());
-            handOver(app, path);
+            handOver(app, row, path);
             return;
         }
         app.status.showMessageNow(unreachable);

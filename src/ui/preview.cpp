@@ -1,5 +1,6 @@
 #include "ui/preview.h"
 
+#include "analysis/facts_texts.h"
 #include "platform/file_system.h"
 #include "playback/playback.h"
 #include "ui/qt_media_control.h"
@@ -18,6 +19,22 @@ namespace {
 constexpr int volumeStepDb = 3;
 // The slider's lowest step, below the lowest volume: mute.
 constexpr int muteDb = static_cast<int>(minVolumeDb) - 1;
+
+// The stored thumbnail as one lane of columns: the channels mixed, 127 for full scale.
+WaveformColumns thumbnailColumnsOf(const SoundFacts& facts, int sampleRate) {
+    WaveformColumns w;
+    w.channels = 1;
+    w.columns = static_cast<int>(facts.thumbnail.size() / 2);
+    w.sampleRate = std::max(1, sampleRate);
+    w.frames = std::max<std::int64_t>(1, facts.frames);
+    for (int i = 0; i < w.columns; ++i) {
+        const auto at = static_cast<std::size_t>(2 * i);
+        w.mins.push_back(static_cast<float>(static_cast<signed char>(facts.thumbnail[at])) / 127);
+        w.maxs.push_back(static_cast<float>(static_cast<signed char>(facts.thumbnail[at + 1])) /
+                         127);
+    }
+    return w;
+}
 
 QToolButton* toggleButton(QWidget* parent, QAction* action) {
     auto* button = new QToolButton(parent);
@@ -53,6 +70,11 @@ Preview::Preview(QMainWindow* window, QWidget* client, SampleListView* list, App
     numbers_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     strip->addWidget(numbers_, 1);
     layout->addLayout(strip);
+    metadata_ = new QLabel(pane_);
+    metadata_->setObjectName(QStringLiteral("previewMetadata"));
+    metadata_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    metadata_->hide();
+    layout->addWidget(metadata_);
     waveform_ = new WaveformView(pane_);
     waveform_->setObjectName(QStringLiteral("waveform"));
     layout->addWidget(waveform_, 1);
@@ -150,12 +172,34 @@ void Preview::showRow(int row) {
     const Row shown = app_.rows().at(row);
     file_ = rowFilePath(shown);
     numbers_->setText(rowNumbers(shown));
+    const SampleRecord& entry = shown.entry();
+    const FactsRecord* record =
+        app_.facts.find(FactsKey{entry.medium.str(), entry.folderPath.str(), entry.fileName.str()});
+    if (record != nullptr && isDecoded(*record)) {
+        numbers_->setText(numbers_->text() +
+                          QStringLiteral("   peak %1 dB   %2 LUFS")
+                              .arg(QString::fromStdString(levelText(record->facts.peakDb)),
+                                   QString::fromStdString(levelText(record->facts.loudnessLufs))));
+        const QString embedded =
+            QString::fromStdString(embeddedSummary(record->facts.embedded)).trimmed();
+        metadata_->setText(QString(embedded).replace(QLatin1Char('\n'), QStringLiteral("   ")));
+        metadata_->setToolTip(embedded);
+    } else {
+        metadata_->clear();
+        metadata_->setToolTip({});
+    }
+    metadata_->setVisible(!metadata_->text().isEmpty());
     QString note;
-    if (app_.presence.isOffline(shown.entry()))
+    if (app_.presence.isOffline(entry))
         note = tr("offline");
     else if (!fileExists(file_))
         note = tr("missing");
-    waveform_->showFile(QFile::decodeName(QByteArray::fromStdString(file_)), note);
+    const QString path = QFile::decodeName(QByteArray::fromStdString(file_));
+    if (!note.isEmpty() && record != nullptr && !record->facts.thumbnail.empty())
+        waveform_->showColumns(path, thumbnailColumnsOf(record->facts, entry.sampleRate),
+                               note + tr(", stored thumbnail"));
+    else
+        waveform_->showFile(path, note);
 }
 
 QString Preview::rowNumbers(const Row& row) const {

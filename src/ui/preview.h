@@ -34,6 +34,8 @@ class Preview : public QObject {
     QSplitter* splitter() const { return splitter_; }
     QWidget* pane() const { return pane_; }
     WaveformView* waveform() const { return waveform_; }
+    QLabel* numbers() const { return numbers_; }
+    QLabel* metadata() const { return metadata_; }
     QSlider* volumeSlider() const { return volume_; }
     QAction* paneAction() const { return showPane_; }
     QAction* loopAction() const { return loop_; }
@@ -54,6 +56,7 @@ class Preview : public QObject {
     QWidget* pane_;
     WaveformView* waveform_;
     QLabel* numbers_;
+    QLabel* metadata_;
     QSlider* volume_;
     QAction* showPane_;
     QAction* loop_;

@@ -18,10 +18,9 @@ void QtMediaControl::setFileName(const std::string& path) {
     fileName_ = path;
     SoundPlayer::PlayOptions options = std::exchange(next_, {});
     options.loop = loop_;
-    if (matched_ && loudness_ != nullptr) {
-        if (std::optional<LoudnessFacts> facts = loudness_->loudnessFacts(path))
-            options.gainDb = matchedGainDb(*facts);
-    }
+    if (const std::optional<LoudnessFacts> facts = std::exchange(loudness_, std::nullopt);
+        matched_ && facts)
+        options.gainDb = matchedGainDb(*facts);
     player_.open(path, ++ticket_, options);
 }
 

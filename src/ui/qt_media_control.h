@@ -35,10 +35,10 @@ class QtMediaControl : public QObject, public MediaControl {
     // Every file repeats its loop region, the one playing from now on too.
     void setLoop(bool loop);
     bool loops() const { return loop_; }
-    // Files with loudness facts play at matched loudness; the facts come from source.
+    void setLoudness(std::optional<LoudnessFacts> facts) override { loudness_ = facts; }
+    // Files with loudness facts play at matched loudness.
     void setMatchedLoudness(bool matched);
     bool matchedLoudness() const { return matched_; }
-    void setLoudnessSource(LoudnessSource* source) { loudness_ = source; }
     // The frame of the file handed over last that is heard now, if it plays.
     std::optional<std::int64_t> heardFrame() const;
     // The file handed over last, and the file that the player reported open last.
@@ -61,7 +61,7 @@ class QtMediaControl : public QObject, public MediaControl {
     SoundPlayer::PlayOptions next_;
     double volumeDb_ = 0;
     bool loop_ = false, matched_ = false;
-    LoudnessSource* loudness_ = nullptr;
+    std::optional<LoudnessFacts> loudness_;
     SoundPlayer player_; // last: it stops before the rest goes
 };
 

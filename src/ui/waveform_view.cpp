@@ -66,6 +66,16 @@ void WaveformView::showFile(const QString& path, const QString& note) {
     update();
 }
 
+void WaveformView::showColumns(const QString& path, WaveformColumns columns, const QString& note) {
+    path_ = path;
+    note_ = note;
+    selection_.reset();
+    playheadX_.reset();
+    shown_ = std::make_shared<const WaveformColumns>(std::move(columns));
+    emit columnsShown();
+    update();
+}
+
 void WaveformView::clearSelection() {
     selection_.reset();
     update();
@@ -162,6 +172,10 @@ void WaveformView::paintEvent(QPaintEvent*) {
     const QPalette& colours = palette();
     painter.fillRect(rect(), colours.base());
     const QRect lanes(0, 0, width(), std::max(1, height() - rulerHeight));
+    if (shown_ && !note_.isEmpty()) {
+        painter.setPen(colours.color(QPalette::PlaceholderText));
+        painter.drawText(lanes.adjusted(4, 2, -4, 0), Qt::AlignTop | Qt::AlignRight, note_);
+    }
     if (!shown_) {
         painter.setPen(colours.color(QPalette::PlaceholderText));
         const QString text = !note_.isEmpty()  ? note_
@@ -189,10 +203,14 @@ void WaveformView::paintEvent(QPaintEvent*) {
     for (int c = 0; c < w.channels; ++c) {
         const double middle = (c + 0.5) * laneHeight * ratio;
         const double half = laneHeight * ratio / 2 - 1;
+        // One device pixel per column, or wider columns when there are fewer.
+        const double columnWidth = width() * ratio / w.columns;
         for (int i = 0; i < w.columns; ++i) {
             const double top = middle - std::clamp(w.max(c, i), -1.0F, 1.0F) * half;
             const double bottom = middle - std::clamp(w.min(c, i), -1.0F, 1.0F) * half;
-            painter.drawLine(QPointF(i + 0.5, top), QPointF(i + 0.5, std::max(bottom, top + 1)));
+            painter.fillRect(
+                QRectF(i * columnWidth, top, std::max(1.0, columnWidth), bottom - top + 1),
+                wave.color());
         }
     }
     painter.restore();

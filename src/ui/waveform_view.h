@@ -32,6 +32,9 @@ class WaveformView : public QWidget {
     // Shows a file; an empty path shows nothing. note is shown when the file cannot be
     // read (for instance "offline").
     void showFile(const QString& path, const QString& note = {});
+    // Shows columns made elsewhere, such as the stored thumbnail of a file that is not
+    // there, with a note that says why.
+    void showColumns(const QString& path, WaveformColumns columns, const QString& note);
     void setHeardFrame(HeardFrame heard) { heard_ = std::move(heard); }
     const QString& path() const { return path_; }
     // Why no waveform is drawn: "offline", "missing", "cannot be read"; empty otherwise.

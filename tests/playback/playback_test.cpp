@@ -276,6 +276,32 @@ TEST(Play, FramesOfARowPlayThatRowFromTheFrameAndEndASequence) {
     EXPECT_EQ(f.media.ranges.size(), 2u);
 }
 
+TEST(Play, EveryPlayHandsOverTheLoudnessFactsOfItsRow) {
+    PlayFixture f;
+    FactsRecord loud;
+    loud.facts.loudnessLufs = -12;
+    loud.facts.peakDb = -1;
+    f.app.facts.put(FactsKey{"HDD", f.dir.path(), "b.wav"}, loud);
+    FactsRecord silent; // -inf: nothing to match
+    f.app.facts.put(FactsKey{"HDD", f.dir.path(), "c.wav"}, silent);
+    playAll(f.app);
+    f.deliverOpen();
+    f.finish();
+    f.deliverOpen();
+    f.finish();
+    f.deliverOpen();
+    ASSERT_EQ(f.media.loudness.size(), 3u);
+    EXPECT_FALSE(f.media.loudness[0]);
+    ASSERT_TRUE(f.media.loudness[1]);
+    EXPECT_EQ(f.media.loudness[1]->integratedLufs, -12);
+    EXPECT_EQ(f.media.loudness[1]->peakDbfs, -1);
+    EXPECT_FALSE(f.media.loudness[2]);
+    f.rowList.select(1);
+    audition(f.app);
+    ASSERT_TRUE(f.media.loudness.back());
+    EXPECT_EQ(f.media.loudness.back()->integratedLufs, -12);
+}
+
 TEST(Play, AsksForEachCdOnceUntilAnotherIsPlayed) {
     PlayFixture f({"HDD", "Vol 1", "Vol 2"});
     auto playRow = [&](int row) {

@@ -122,11 +122,13 @@ class FakeMedia : public MediaControl {
     void setPlayRange(std::int64_t start, std::optional<std::int64_t> end) override {
         ranges.emplace_back(start, end);
     }
+    void setLoudness(std::optional<LoudnessFacts> facts) override { loudness.push_back(facts); }
     bool isPlaying() override { return playing; }
     bool isBusy() override { return playing; }
 
     std::vector<std::string> fileNames;
     std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> ranges;
+    std::vector<std::optional<LoudnessFacts>> loudness;
     int runs = 0, stops = 0;
     bool playing = false;
     std::function<void()> onSetFileName, onRun, onStop;

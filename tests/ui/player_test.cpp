@@ -54,17 +54,6 @@ float largestStep(const std::vector<float>& mono, std::size_t from, std::size_t 
     return step;
 }
 
-class FakeLoudness : public LoudnessSource {
-  public:
-    std::optional<LoudnessFacts> loudnessFacts(const std::string& path) override {
-        const auto found = facts.find(path.substr(path.rfind('/') + 1));
-        if (found == facts.end())
-            return std::nullopt;
-        return found->second;
-    }
-    std::map<std::string, LoudnessFacts> facts;
-};
-
 // Threads that keep the cores of this thread busy while they live. Threads started
 // meanwhile by this thread run on those cores too.
 class BusyCores {
@@ -375,10 +364,15 @@ class PlayerTest : public QObject {
         const std::string loud = test::toneWav({1000, 1000, 500, monitorRate, 1, 0.5});
         const std::string quiet = test::toneWav({1000, 1000, 500, monitorRate, 1, 0.05});
         Session s({{"a.wav", loud}, {"b.wav", quiet}, {"c.wav", quiet}});
-        FakeLoudness facts;
         // A 1 kHz sine's loudness is its level in dB; c.wav has no facts.
-        facts.facts = {{"a.wav", {-9.0, -6.02}}, {"b.wav", {-29.0, -26.02}}};
-        s.media().setLoudnessSource(&facts);
+        const auto facts = [&](const char* name, double lufs, double peak) {
+            FactsRecord record;
+            record.facts.loudnessLufs = lufs;
+            record.facts.peakDb = peak;
+            s.window.app().facts.put(FactsKey{"HDD", s.dir.file("s"), name}, record);
+        };
+        facts("a.wav", -9.0, -6.02);
+        facts("b.wav", -29.0, -26.02);
         s.media().setMatchedLoudness(true);
         const std::vector<float> sound = heardAfter([&] { s.window.runCommand(command::playAll); },
                                                     [&] { return s.sequenceDone(); });

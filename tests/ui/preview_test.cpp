@@ -80,17 +80,29 @@ class PreviewTest : public QObject {
         // bottom of its first, the right lane above its middle in the first half.
         const QImage image = t.view().grab().toImage();
         const QColor ink = t.view().palette().color(QPalette::Text);
+        // Ink within a pixel of the point.
         const auto inked = [&](double x, double y) {
-            const QColor c = image.pixelColor(QPointF(x, y).toPoint() * image.devicePixelRatio());
-            return std::abs(c.lightness() - ink.lightness()) < 60;
+            for (double dy : {-1.0, 0.0, 1.0}) {
+                const QPoint at = QPointF(x, y + dy).toPoint() * image.devicePixelRatio();
+                if (image.rect().contains(at) &&
+                    std::abs(image.pixelColor(at).lightness() - ink.lightness()) < 60)
+                    return true;
+            }
+            return false;
         };
-        const double lanes = t.view().height() - 14, lane = lanes / 2;
-        QVERIFY(inked(t.view().width() - 1, 2));
-        QVERIFY(!inked(2, 2));
-        QVERIFY(inked(1, lane - 2));
-        QVERIFY(inked(5, lane + lane / 4));
-        QVERIFY(!inked(5, lane + lane / 2 + 3));
-        QVERIFY(inked(t.view().width() - 5, lane + lane / 2 + lane / 8));
+        // Where a value is drawn in a channel's lane, as the view lays lanes out.
+        const double laneHeight = (t.view().height() - 14) / 2.0;
+        const auto y = [&](int channel, float value) {
+            return (channel + 0.5) * laneHeight - value * (laneHeight / 2 - 1) + 0.5;
+        };
+        const double right = t.view().width() - 1;
+        QVERIFY(inked(right, y(0, 1.0F)));
+        QVERIFY(!inked(1, y(0, 1.0F)));
+        QVERIFY(inked(1, y(0, -1.0F)));
+        QVERIFY(inked(5, y(1, 0.5F)));
+        QVERIFY(!inked(5, y(1, -0.25F)));
+        QVERIFY(inked(right - 4, y(1, -0.25F)));
+        QVERIFY(!inked(right - 4, y(1, 0.5F)));
     }
 
     void aRowWhoseFileIsGoneIsMarkedAndDrawsNoWaveform() {
@@ -104,6 +116,48 @@ class PreviewTest : public QObject {
         QTRY_VERIFY(t.view().columns() != nullptr);
         QCOMPARE(t.view().columns()->channels, 1);
         QVERIFY(t.view().note().isEmpty());
+    }
+
+    void aMissingFileIsDrawnFromItsStoredThumbnailWithItsFacts() {
+        Window t;
+        FactsRecord record;
+        record.facts.frames = shapeFrames;
+        record.facts.peakDb = -1.5;
+        record.facts.loudnessLufs = -14.25;
+        // Four columns: low and high, 127 for full scale.
+        record.facts.thumbnail = std::string("\x81\x00\x00\x7f\xc1\x3f\x00\x00", 8);
+        record.facts.embedded.description = "dusty kick";
+        t.w->app().facts.put(FactsKey{"HDD", t.dir.file("s"), "a.wav"}, record);
+        std::remove(t.file("a.wav").c_str());
+        t.current(0);
+        QVERIFY(t.view().columns() != nullptr);
+        const WaveformColumns& w = *t.view().columns();
+        QCOMPARE(w.channels, 1);
+        QCOMPARE(w.columns, 4);
+        QCOMPARE(w.frames, std::int64_t{shapeFrames});
+        QCOMPARE(w.min(0, 0), -1.0F);
+        QCOMPARE(w.max(0, 1), 1.0F);
+        QCOMPARE(w.min(0, 2), -63.0F / 127);
+        QCOMPARE(w.max(0, 2), 63.0F / 127);
+        QVERIFY2(t.view().note().startsWith(QStringLiteral("missing")),
+                 qPrintable(t.view().note()));
+        QVERIFY(t.view().note().contains(QStringLiteral("thumbnail")));
+        const QString numbers = t.w->preview()->numbers()->text();
+        QVERIFY2(numbers.contains(QStringLiteral("-1.50 dB")) &&
+                     numbers.contains(QStringLiteral("-14.25 LUFS")),
+                 qPrintable(numbers));
+        QVERIFY2(t.w->preview()->metadata()->text().contains(QStringLiteral("dusty kick")),
+                 qPrintable(t.w->preview()->metadata()->text()));
+        // The drawing spreads the four columns over the whole width.
+        const QImage image = t.view().grab().toImage();
+        const QColor ink = t.view().palette().color(QPalette::Text);
+        const double lanes = t.view().height() - 14;
+        const QPoint high = QPointF(t.view().width() * 3 / 8.0, 3).toPoint();
+        QVERIFY(std::abs(image.pixelColor(high * image.devicePixelRatio()).lightness() -
+                         ink.lightness()) < 60);
+        const QPoint quiet = QPointF(t.view().width() * 7 / 8.0, lanes / 4).toPoint();
+        QVERIFY(std::abs(image.pixelColor(quiet * image.devicePixelRatio()).lightness() -
+                         ink.lightness()) >= 60);
     }
 
     void thePlayheadFollowsThePlayersClock() {
