@@ -364,15 +364,13 @@ class PlayerTest : public QObject {
         const std::string loud = test::toneWav({1000, 1000, 500, monitorRate, 1, 0.5});
         const std::string quiet = test::toneWav({1000, 1000, 500, monitorRate, 1, 0.05});
         Session s({{"a.wav", loud}, {"b.wav", quiet}, {"c.wav", quiet}});
-        // A 1 kHz sine's loudness is its level in dB; c.wav has no facts.
-        const auto facts = [&](const char* name, double lufs, double peak) {
-            FactsRecord record;
-            record.facts.loudnessLufs = lufs;
-            record.facts.peakDb = peak;
-            s.window.app().facts.put(FactsKey{"HDD", s.dir.file("s"), name}, record);
-        };
-        facts("a.wav", -9.0, -6.02);
-        facts("b.wav", -29.0, -26.02);
+        // The window analyses what it scanned: a and b keep the facts it found, c's
+        // are taken away again.
+        FactsTable& facts = s.window.app().facts;
+        QTRY_COMPARE_WITH_TIMEOUT(facts.size(), std::size_t{3}, 30000);
+        QTest::qWait(100);
+        facts.erase(FactsKey{"HDD", s.dir.file("s"), "c.wav"});
+        QCOMPARE(facts.size(), std::size_t{2});
         s.media().setMatchedLoudness(true);
         const std::vector<float> sound = heardAfter([&] { s.window.runCommand(command::playAll); },
                                                     [&] { return s.sequenceDone(); });
