@@ -53,6 +53,46 @@ nicht zeigen. Er öffnet sich stattdessen in Ihrem persönlichen Ordner.</transl
     <context>
         <name>Messages</name>
         <message>
+            <source>Cancel</source>
+            <translation>Abbrechen</translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation>Löschen</translation>
+        </message>
+        <message>
+            <source>Delete %1 files from the disk permanently?
+
+%2</source>
+            <translation>%1 Dateien endgültig von der Festplatte löschen?
+
+%2</translation>
+        </message>
+        <message>
+            <source>Delete 1 file from the disk permanently?
+
+%1</source>
+            <translation>1 Datei endgültig von der Festplatte löschen?
+
+%1</translation>
+        </message>
+        <message>
+            <source>Delete %1 files from the disk?
+
+%2</source>
+            <translation>%1 Dateien von der Festplatte löschen?
+
+%2</translation>
+        </message>
+        <message>
+            <source>Delete 1 file from the disk?
+
+%1</source>
+            <translation>1 Datei von der Festplatte löschen?
+
+%1</translation>
+        </message>
+        <message>
             <source>Folders not entered (deeper than the system's path limit): %1</source>
             <translation>Nicht betretene Ordner (tiefer als die Pfadgrenze des Systems): %1</translation>
         </message>

@@ -53,6 +53,46 @@ It opens in your home folder instead.</translation>
     <context>
         <name>Messages</name>
         <message>
+            <source>Cancel</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>Delete</source>
+            <translation>Delete</translation>
+        </message>
+        <message>
+            <source>Delete %1 files from the disk permanently?
+
+%2</source>
+            <translation>Delete %1 files from the disk permanently?
+
+%2</translation>
+        </message>
+        <message>
+            <source>Delete 1 file from the disk permanently?
+
+%1</source>
+            <translation>Delete 1 file from the disk permanently?
+
+%1</translation>
+        </message>
+        <message>
+            <source>Delete %1 files from the disk?
+
+%2</source>
+            <translation>Delete %1 files from the disk?
+
+%2</translation>
+        </message>
+        <message>
+            <source>Delete 1 file from the disk?
+
+%1</source>
+            <translation>Delete 1 file from the disk?
+
+%1</translation>
+        </message>
+        <message>
             <source>Folders not entered (deeper than the system's path limit): %1</source>
             <translation>Folders not entered (deeper than the system's path limit): %1</translation>
         </message>

@@ -71,6 +71,10 @@ class Dialogs {
     virtual void askToInsertCd(std::string_view title) = 0;
     // "Save changes?" with the buttons "Save", "Discard" and "Cancel".
     virtual SaveChangesAnswer askToSaveChanges() = 0;
+    // A question with buttons, the first the default and the last the one that
+    // Escape and the close box stand for. The index of the button the user chose.
+    virtual std::size_t askQuestion(std::string_view question,
+                                    const std::vector<std::string>& buttons) = 0;
 };
 
 // The player: a file name that opens the file and then reports that it is open

@@ -33,6 +33,10 @@ class ConsoleDialogs : public Dialogs {
     void askToInsertCd(std::string_view) override {}
     // A console command saves only where its command line says so.
     SaveChangesAnswer askToSaveChanges() override { return SaveChangesAnswer::Discard; }
+    // Nothing is done that was not asked for on the command line.
+    std::size_t askQuestion(std::string_view, const std::vector<std::string>& buttons) override {
+        return buttons.empty() ? 0 : buttons.size() - 1;
+    }
 };
 
 class NoMedia : public MediaControl {

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/memory_pages.h"
+#include "platform/trash.h"
 
 #include <vector>
 
@@ -55,6 +56,58 @@ std::optional<std::string> fileOf(const SampleRecord& entry, Use use) {
         holdsNul(name) || (use == Use::Change && !isPlainName(name)))
         return std::nullopt;
     return joinPath(folder, name);
+}
+
+// The sound files the scans find; Delete file removes no other kind of file.
+bool hasSoundFileExtension(std::string_view name) {
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return extension == "WAV" || extension == "WAVE" || extension == "AIF" || extension == "AIFF";
+}
+
+// The file that Delete file may remove for an entry: a plain name with a sound
+// file's extension, in its folder found through the file system (its "..", "."
+// and links followed), so that what is checked is what goes.
+std::optional<std::string> deletableFile(const SampleRecord& entry) {
+    if (!fileOf(entry, Use::Change) || !hasSoundFileExtension(entry.fileName))
+        return std::nullopt;
+    const std::optional<std::string> folder = resolvedFolder(entry.folderPath.str());
+    if (!folder)
+        return std::nullopt;
+    return joinPath(*folder == std::string(1, pathSeparator) ? "" : *folder, entry.fileName);
+}
+
+// To the trash where the file's file system has one, else gone for good.
+bool removeFile(const std::string& file) {
+    switch (moveToTrash(file)) {
+    case TrashOutcome::Moved:
+        return true;
+    case TrashOutcome::NoTrash:
+        return deleteFile(file);
+    case TrashOutcome::Failed:
+        return false;
+    }
+    return false;
+}
+
+// "Delete 3 files from the disk?", with "permanently" when one of them has no
+// trash to go to, and the first few of them named.
+std::string deleteQuestion(const std::vector<std::string>& files, bool permanently) {
+    const std::string count = std::to_string(files.size());
+    std::string question = files.size() == 1 ? "Delete 1 file from the disk"
+                                             : "Delete " + count + " files from the disk";
+    question += permanently ? " permanently?\n" : "?\n";
+    constexpr std::size_t named = 3;
+    for (std::size_t i = 0; i < files.size() && i < named; ++i)
+        question += "\n" + files[i];
+    if (files.size() > named)
+        question += "\n...";
+    return question;
 }
 
 // The name a copy gets: the last component of the row's Name, so that a name
@@ -155,9 +208,9 @@ std::vector<DeleteOutcome> deleteRowFiles(App& app, const std::vector<int>& rows
             continue;
         }
         // A name such as "../x.wav" from an edited catalogue names no file of the
-        // row's folder.
-        const std::optional<std::string> file = fileOf(app.catalogue.at(entry), Use::Change);
-        if (!file || !deleteFile(*file)) {
+        // row's folder, and a name such as "notes.txt" no sound file.
+        const std::optional<std::string> file = deletableFile(app.catalogue.at(entry));
+        if (!file || !removeFile(*file)) {
             outcomes.push_back(DeleteOutcome::NotDeleted);
             continue;
         }
@@ -210,7 +263,22 @@ void copyFiles(App& app) {
 }
 
 void deleteFiles(App& app) {
-    for (const DeleteOutcome outcome : deleteRowFiles(app, selectedOrTell(app)))
+    const std::vector<int> selected = selectedOrTell(app);
+    std::vector<std::string> files;
+    bool permanently = false;
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+        if (const Catalogue::Position entry = entryOfRow(app, app.rows().at(*it)))
+            if (std::optional<std::string> file = deletableFile(app.catalogue.at(entry))) {
+                permanently = permanently || !hasTrashFor(*file);
+                files.push_back(std::move(*file));
+            }
+    // One question for the whole selection; Cancel leaves every row as it was.
+    if (!files.empty() &&
+        app.dialogs.askQuestion(deleteQuestion(files, permanently), {"Delete", "Cancel"}) != 0) {
+        app.showEntryCount();
+        return;
+    }
+    for (const DeleteOutcome outcome : deleteRowFiles(app, selected))
         if (outcome == DeleteOutcome::NotDeleted)
             app.dialogs.showMessage("This file cannot be deleted.");
     app.showEntryCount();

@@ -6,6 +6,9 @@
 #include "ui/text_bytes.h"
 #include "ui/translations.h"
 
+#include <QMessageBox>
+#include <QPushButton>
+
 namespace kalvendo {
 
 void QtDialogs::showMessage(std::string_view text) {
@@ -84,6 +87,25 @@ SaveChangesAnswer QtDialogs::askToSaveChanges() {
     SaveChangesDialog dialog(parent_);
     dialog.exec();
     return dialog.answer();
+}
+
+std::size_t QtDialogs::askQuestion(std::string_view question,
+                                   const std::vector<std::string>& buttons) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kalvendo"), translatedMessage(question),
+                    QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QPushButton*> made;
+    for (const std::string& text : buttons)
+        made.push_back(box.addButton(translatedMessage(text), QMessageBox::ActionRole));
+    if (made.empty())
+        return 0;
+    box.setDefaultButton(made.front());
+    box.setEscapeButton(made.back());
+    box.exec();
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (box.clickedButton() == made[i])
+            return i;
+    return made.size() - 1;
 }
 
 } // namespace kalvendo

@@ -26,6 +26,8 @@ class QtDialogs : public Dialogs {
     std::string askDescription(std::string_view current) override;
     void askToInsertCd(std::string_view title) override;
     SaveChangesAnswer askToSaveChanges() override;
+    std::size_t askQuestion(std::string_view question,
+                            const std::vector<std::string>& buttons) override;
 
   private:
     QFileDialog& inLastFolder(QFileDialog& dialog, const SettingKey<QByteArray>& key);

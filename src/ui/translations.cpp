@@ -45,6 +45,12 @@ const char* const messageTexts[] = {
     QT_TRANSLATE_NOOP("Messages", "Unable to open destination-file"),
     QT_TRANSLATE_NOOP("Messages", "Unable to write destination-file"),
     QT_TRANSLATE_NOOP("Messages", "This file cannot be deleted."),
+    QT_TRANSLATE_NOOP("Messages", "Delete 1 file from the disk?\n\n%1"),
+    QT_TRANSLATE_NOOP("Messages", "Delete %1 files from the disk?\n\n%2"),
+    QT_TRANSLATE_NOOP("Messages", "Delete 1 file from the disk permanently?\n\n%1"),
+    QT_TRANSLATE_NOOP("Messages", "Delete %1 files from the disk permanently?\n\n%2"),
+    QT_TRANSLATE_NOOP("Messages", "Delete"),
+    QT_TRANSLATE_NOOP("Messages", "Cancel"),
     QT_TRANSLATE_NOOP("Messages", "Error"),
 };
 

@@ -466,6 +466,101 @@ TEST(ChangeDescription, TheDialogOpensWithTheRowsDescriptionCell) {
     EXPECT_EQ(f.dialogs.descriptionsAsked, std::vector<std::string>{"the row's text"});
 }
 
+// XDG_DATA_HOME, where the home trash lies, for the life of the object.
+struct DataHome {
+    explicit DataHome(const std::string& folder) : before(std::getenv("XDG_DATA_HOME")) {
+        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~DataHome() {
+        if (before)
+            ::setenv("XDG_DATA_HOME", before->c_str(), 1);
+    }
+    std::optional<std::string> before;
+};
+
+// Delete file asks once for the selection, naming the first few files; Delete
+// moves them to the trash (with the note a file manager needs to put them back),
+// Cancel leaves everything as it was.
+TEST(DeleteFiles, AsksOnceAndMovesTheFilesToTheTrash) {
+    for (const std::size_t answer : {0u, 1u}) {
+        FilesFixture f;
+        const DataHome home(f.dir.file("share"));
+        for (const char* name : {"a.wav", "b.AIFF", "c.wave", "d.aif"})
+            f.addFile(std::string("src/") + name, name);
+        // A folder with ".." in it is found through the file system.
+        f.dir.mkdir("src/sub");
+        f.addEntry("e.wav", f.dir.file("src/sub/.."));
+        f.dir.write("src/e.wav", "e");
+        for (int i = 0; i < 5; ++i)
+            f.rowList.select(i);
+        f.dialogs.questionAnswers = {answer};
+        deleteFiles(f.app);
+        const std::string src = f.dir.file("src");
+        ASSERT_EQ(f.dialogs.questions.size(), 1u);
+        EXPECT_EQ(f.dialogs.questions[0], "Delete 5 files from the disk?\n\n" + src + "/e.wav\n" +
+                                              src + "/d.aif\n" + src + "/c.wave\n...");
+        EXPECT_EQ(f.dialogs.questionButtons[0], (std::vector<std::string>{"Delete", "Cancel"}));
+        EXPECT_TRUE(f.dialogs.messages.empty());
+        if (answer == 1) {
+            EXPECT_EQ(f.app.catalogue.count(), 5);
+            EXPECT_EQ(namesIn(src).size(), 6u);
+            continue;
+        }
+        EXPECT_EQ(f.app.catalogue.count(), 0);
+        EXPECT_EQ(namesIn(src), std::vector<std::string>{"sub"});
+        const std::string trash = f.dir.file("share/Trash");
+        EXPECT_EQ(namesIn(trash + "/files"),
+                  (std::vector<std::string>{"a.wav", "b.AIFF", "c.wave", "d.aif", "e.wav"}));
+        EXPECT_EQ(readAll(trash + "/files/b.AIFF"), "b.AIFF");
+        const std::string info = readAll(trash + "/info/e.wav.trashinfo");
+        EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + src + "/e.wav\nDeletionDate=20"))
+            << info;
+    }
+}
+
+// Only sound files of the kinds the scans find are deleted; a second file of a
+// name that the trash holds already gets a name of its own there.
+TEST(DeleteFiles, OnlySoundFilesAreDeleted) {
+    FilesFixture f;
+    const DataHome home(f.dir.file("share"));
+    for (const char* name :
+         {"notes.txt", "song.wav.txt", "noext", "x.mp3", "one/y.wav", "two/y.wav"})
+        f.addFile(name, "k");
+    for (int i = 0; i < 6; ++i)
+        f.rowList.select(i);
+    deleteFiles(f.app);
+    EXPECT_EQ(f.dialogs.questions.size(), 1u);
+    EXPECT_TRUE(f.dialogs.questions[0].starts_with("Delete 2 files from the disk?"));
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>(4, "This file cannot be deleted."));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"noext", "notes.txt", "song.wav.txt", "x.mp3"}));
+    EXPECT_EQ(namesIn(f.dir.file("share/Trash/files")),
+              (std::vector<std::string>{"y.wav", "y.wav.2"}));
+    EXPECT_EQ(namesIn(f.dir.path()), (std::vector<std::string>{"noext", "notes.txt", "one", "share",
+                                                               "song.wav.txt", "two", "x.mp3"}));
+}
+
+// Where the file's file system has no trash, the question says that the files go
+// for good, and Delete deletes them.
+TEST(DeleteFiles, WithoutATrashTheQuestionSaysPermanently) {
+    FilesFixture f;
+    struct stat here {
+    }, shm{};
+    if (::stat(f.dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const TempDir elsewhere("/dev/shm");
+    const DataHome home(elsewhere.path());
+    f.addFile("a.wav", "a");
+    f.rowList.select(0);
+    deleteFiles(f.app);
+    ASSERT_EQ(f.dialogs.questions.size(), 1u);
+    EXPECT_EQ(f.dialogs.questions[0],
+              "Delete 1 file from the disk permanently?\n\n" + f.dir.file("a.wav"));
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("a.wav")));
+    EXPECT_EQ(f.app.catalogue.count(), 0);
+    EXPECT_TRUE(namesIn(elsewhere.path()).empty());
+}
+
 // A folder or name with a NUL byte (raw, or %00 in an escaped catalogue) would be
 // cut short by the system and name another file; a folder that is empty or not
 // absolute would name a file of the working folder. Delete file and Copy file

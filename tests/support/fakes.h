@@ -2,7 +2,9 @@
 
 #include "app/app.h"
 #include "app/memory_row_list.h"
+#include "support/temp_dir.h"
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -10,6 +12,13 @@
 #include <vector>
 
 namespace kalvendo::test {
+
+// Files that tests delete go to a trash of the test's own, never to the user's.
+struct OwnTrash {
+    TempDir home;
+    OwnTrash() { ::setenv("XDG_DATA_HOME", home.path().c_str(), 1); }
+};
+inline OwnTrash ownTrash;
 
 // Status fields that remember every change, in order.
 class RecordingStatus : public StatusFields {
@@ -77,6 +86,17 @@ class ScriptedDialogs : public Dialogs {
         return answer;
     }
 
+    std::size_t askQuestion(std::string_view question,
+                            const std::vector<std::string>& buttons) override {
+        questions.emplace_back(question);
+        questionButtons.push_back(buttons);
+        if (questionAnswers.empty())
+            return 0;
+        const std::size_t answer = questionAnswers.front();
+        questionAnswers.pop_front();
+        return answer;
+    }
+
     static std::optional<std::string> take(std::deque<std::optional<std::string>>& answers) {
         if (answers.empty())
             return std::nullopt;
@@ -94,6 +114,9 @@ class ScriptedDialogs : public Dialogs {
     std::deque<std::optional<std::string>> descriptionAnswers; // nullopt: Escape
     std::vector<std::string> descriptionsAsked;
     std::vector<std::string> cdsAskedFor;
+    std::vector<std::string> questions;
+    std::vector<std::vector<std::string>> questionButtons;
+    std::deque<std::size_t> questionAnswers; // the first button when none is left
     std::deque<SaveChangesAnswer> saveChangesAnswers;
     int saveChangesAsked = 0;
     int scanPickerShown = 0, cdTitleShown = 0, openShown = 0, saveShown = 0, extensionErrors = 0;
