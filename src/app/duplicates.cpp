@@ -37,4 +37,13 @@ std::vector<std::vector<int>> duplicateGroups(SortedRows& rows, const FactsTable
     return groups;
 }
 
+void selectAllButFirstOfEachGroup(App& app) {
+    std::vector<int> rows;
+    for (const std::vector<int>& group : duplicateGroups(app.rows(), app.facts))
+        rows.insert(rows.end(), group.begin() + 1, group.end());
+    std::sort(rows.begin(), rows.end());
+    app.rowList.setSelectedRows(rows);
+    app.status.setMessage(std::to_string(rows.size()) + " duplicates selected");
+}
+
 } // namespace kalvendo

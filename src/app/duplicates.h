@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/facts_table.h"
+#include "app/app.h"
 #include "core/sorted_rows.h"
 
 #include <vector>
@@ -12,5 +13,10 @@ namespace kalvendo {
 // order of their first rows. Rows without facts or of files that could not be
 // decoded belong to no group.
 std::vector<std::vector<int>> duplicateGroups(SortedRows& rows, const FactsTable& facts);
+
+// The command "Select all but the first of each group": selects every row of a
+// duplicate group but its first, so that Delete reference or Delete file weeds
+// them out, and says how many it selected.
+void selectAllButFirstOfEachGroup(App& app);
 
 } // namespace kalvendo

@@ -19,6 +19,8 @@ class RowList {
     virtual SortedRows& rows() = 0;
     // The selected rows in ascending order.
     virtual std::vector<int> selectedRows() = 0;
+    // Makes exactly these rows, given in ascending order, the selection.
+    virtual void setSelectedRows(const std::vector<int>& rows) = 0;
 };
 
 // The status fields of the main window: the message field, the entry counter and

@@ -11,6 +11,9 @@ class MemoryRowList : public RowList {
   public:
     SortedRows& rows() override { return rows_; }
     std::vector<int> selectedRows() override;
+    void setSelectedRows(const std::vector<int>& rows) override {
+        selected_ = std::set<int>(rows.begin(), rows.end());
+    }
     void select(int row) { selected_.insert(row); }
     void clearSelection() { selected_.clear(); }
 

@@ -1,5 +1,6 @@
 #include "ui/main_dialog.h"
 
+#include "app/duplicates.h"
 #include "core/version.h"
 #include "fileops/file_commands.h"
 #include "playback/playback.h"
@@ -225,6 +226,7 @@ void MainDialog::buildMenu() {
     item(edit, "Delete reference", command::deleteReference);
     edit->addSeparator();
     item(edit, "Change description", command::changeDescription);
+    item(edit, "Select all but the first of each group", command::selectDuplicates);
     edit->addSeparator();
     item(edit, "Options...", command::options);
 
@@ -308,6 +310,7 @@ void MainDialog::buildCommandTable() {
         {command::deleteFile, on(deleteFiles)},
         {command::deleteReference, on(deleteReferences)},
         {command::changeDescription, on(changeDescription)},
+        {command::selectDuplicates, on(selectAllButFirstOfEachGroup)},
         {command::options,
          [this] {
              options_->openModal();

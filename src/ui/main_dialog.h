@@ -39,6 +39,7 @@ inline constexpr int copyFile = 32781, deleteFile = 32771, deleteReference = 327
 inline constexpr int changeDescription = 32787, options = 32792;
 // Commands of the list's own gestures, which no menu item carries.
 inline constexpr int audition = 33001;
+inline constexpr int selectDuplicates = 33201;
 } // namespace command
 
 // The items of the View menu: command, item text, column and the width that showing gives it.

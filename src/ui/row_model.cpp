@@ -39,6 +39,15 @@ std::vector<int> RowModel::selectedRows() {
     return rows;
 }
 
+void RowModel::setSelectedRows(const std::vector<int>& rows) {
+    if (!selection_)
+        return;
+    selection_->clearSelection();
+    reselect(rows.begin(), rows.end());
+    // The view learns of the new selection in one signal.
+    emit selection_->selectionChanged(selection_->selection(), {});
+}
+
 QModelIndex RowModel::index(int row, int column, const QModelIndex& parent) const {
     // Qt hashes an index by its row, column and id: rows alone, spaced evenly as a
     // selection of every tenth row is, crowd its tables of persistent indexes so

@@ -27,6 +27,7 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
 
     SortedRows& rows() override { return rows_; }
     std::vector<int> selectedRows() override;
+    void setSelectedRows(const std::vector<int>& rows) override;
     void setSelectionModel(QItemSelectionModel* selection) { selection_ = selection; }
     // The view whose top row stays at the top when many rows come or go at once.
     void setView(QAbstractItemView* view) { view_ = view; }

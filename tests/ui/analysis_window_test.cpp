@@ -72,6 +72,30 @@ class AnalysisWindowTest : public QObject {
         QCOMPARE(again.w.app().facts.size(), std::size_t{4});
     }
 
+    void selectsAllButTheFirstOfEachGroupOfTheSameSound() {
+        Window t;
+        Catalogue entries;
+        test::Tone a, b;
+        b.startHz = b.endHz = 440;
+        // In list order: a1 a2 a3 b1 b2 c, where the a's and the b's are one sound each.
+        for (const auto& [name, tone] :
+             {std::pair{"a1.wav", a}, std::pair{"a2.wav", a}, std::pair{"a3.wav", a},
+              std::pair{"b1.wav", b}, std::pair{"b2.wav", b}}) {
+            t.dir.write(std::string("s/") + name, test::toneWav(tone));
+            entries.addTail(test::record(name, t.dir.file("s")));
+        }
+        test::Tone c;
+        c.ms = 50;
+        t.dir.write("s/c.wav", test::toneWav(c));
+        entries.addTail(test::record("c.wav", t.dir.file("s")));
+        QVERIFY(writeCatalogueFile(t.kvd, entries));
+        t.w.openCatalogue(t.kvd);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.w.analysisRunner()->running(), 20000);
+        t.w.runCommand(command::selectDuplicates);
+        QCOMPARE(t.w.rowModel().selectedRows(), (std::vector<int>{1, 2, 4}));
+        QCOMPARE(t.w.messageField->text(), QStringLiteral("3 duplicates selected"));
+    }
+
     void cancelStopsTheAnalysisAndKeepsWhatIsDone() {
         Window t;
         t.catalogue(300, 2000);

@@ -120,9 +120,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(items(bar[0]),
                  QStringList({"New Database=32775", "Open Database=32776", "-", "Save...=57603",
                               "Save as...=57604", "-", "-", "Exit=57665"}));
-        QCOMPARE(items(bar[1]),
-                 QStringList({"Copy file=32781", "Delete file=32771", "Delete reference=32782", "-",
-                              "Change description=32787", "-", "Options...=32792"}));
+        QCOMPARE(
+            items(bar[1]),
+            QStringList({"Copy file=32781", "Delete file=32771", "Delete reference=32782", "-",
+                         "Change description=32787", "Select all but the first of each group=33201",
+                         "-", "Options...=32792"}));
         QCOMPARE(items(bar[2]),
                  QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795", "Date=32793",
                               "Bit=32788", "Mono/Stereo=32789", "Frequency=32786",
