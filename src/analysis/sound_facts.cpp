@@ -145,14 +145,19 @@ class FrameAnalyser {
     }
 
     void addFrames(const float* samples, std::size_t frames) {
+        float low = 0, high = 0;
+        for (std::size_t i = 0; i < frames * channels_; ++i) {
+            low = std::min(low, samples[i]);
+            high = std::max(high, samples[i]);
+        }
+        peak_ = std::max({peak_, -low, high});
+        const float share = 1.0f / static_cast<float>(channels_);
         for (std::size_t f = 0; f < frames; ++f) {
             const float* frame = samples + f * channels_;
             float sum = 0;
-            for (std::size_t c = 0; c < channels_; ++c) {
-                peak_ = std::max(peak_, std::fabs(frame[c]));
+            for (std::size_t c = 0; c < channels_; ++c)
                 sum += frame[c];
-            }
-            thumbnail_.add(sum / static_cast<float>(channels_));
+            thumbnail_.add(sum * share);
         }
         ebur128_add_frames_float(meter_.get(), samples, frames);
         frames_ += static_cast<std::int64_t>(frames);
@@ -239,10 +244,12 @@ bool decodeAll(SNDFILE* file, std::size_t channels, SampleKind kind, FrameAnalys
         }
         if (got <= 0)
             return true;
-        // Non-finite floats would poison the meter; they count as silence.
-        for (std::size_t i = 0; i < static_cast<std::size_t>(got) * channels; ++i)
-            if (!std::isfinite(floats[i]))
-                floats[i] = 0;
+        // Non-finite floats would poison the meter; they count as silence. Integers
+        // are always finite.
+        if (kind == SampleKind::Float32 || kind == SampleKind::Float64)
+            for (std::size_t i = 0; i < static_cast<std::size_t>(got) * channels; ++i)
+                if (!std::isfinite(floats[i]))
+                    floats[i] = 0;
         analyser.addFrames(floats.data(), static_cast<std::size_t>(got));
     }
 }
