@@ -265,6 +265,23 @@ int main(int argc, char** argv) {
             bench.timed(what == "delete" ? command::deleteReference : command::changeDescription);
         std::printf("%s_ms %.1f selected %d rows_after %d\n", what.c_str(), ms, selected,
                     bench.rowCount());
+    } else if (what == "relink" && argc == 3) {
+        // Every row's folder lies below the one replaced; the dialog's figures are
+        // worked out once, as the dialog shows them.
+        bench.open(argv[2]);
+        bench.window.sampleList->selectRow(0);
+        bench.dialogs.relinkChoice =
+            RelinkChoice{"/home/musician/Samples", "/mnt/new disk/Samples", false};
+        const double ms = bench.timed(command::relinkFolder);
+        const std::string message = bench.window.messageField->text().toStdString();
+        std::printf("relink_ms %.1f rows %d relinked %s\n", ms, bench.rowCount(),
+                    message.substr(0, message.find(' ')).c_str());
+        const QString path = bench.window.sampleList->model()
+                                 ->index(bench.rowCount() - 1, PathColumn)
+                                 .data()
+                                 .toString();
+        if (!path.startsWith(QStringLiteral("/mnt/new disk/Samples/")))
+            return 1;
     } else if (what == "copy" && argc == 4) {
         bench.dialogs.scanFolder =
             ChosenPath{std::string(argv[2]) + "/all sound-files", "all sound-files"};
@@ -305,7 +322,7 @@ int main(int argc, char** argv) {
                      "usage: window_bench open|addrows|scroll|new|sort FILE | sortby FILE COLUMN "
                      "up|down | scan DIR | scaninto FILE DIR | "
                      "batch FILE N [SELECT_EVERY] | delete|describe FILE N | save FILE OUT | "
-                     "tree DIR FILES PER_FOLDER\n");
+                     "relink FILE | tree DIR FILES PER_FOLDER\n");
         return 2;
     }
     return 0;

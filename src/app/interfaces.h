@@ -4,6 +4,7 @@
 #include "core/sorted_rows.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,27 @@ struct FileFilter {
 // The answers to "Save changes?".
 enum class SaveChangesAnswer { Save, Discard, Cancel };
 
+// What Relink folder proposes: the folder of the row it was chosen on, and that
+// row's medium.
+struct RelinkProposal {
+    std::string folder;
+    std::string medium;
+};
+// What the user chose: the folder prefix to replace, the folder that takes its
+// place, and whether only entries of the proposal's medium change.
+struct RelinkChoice {
+    std::string from;
+    std::string to;
+    bool rowMediumOnly = false;
+};
+// How many entries a choice would change, and of how many of them, checked one
+// by one up to a limit, the file exists at its new path.
+struct RelinkCounts {
+    std::int64_t entries = 0;
+    std::int64_t checked = 0;
+    std::int64_t existing = 0;
+};
+
 // The dialogs and message boxes that commands open. Each returns when the user
 // has answered; nullopt means cancelled.
 class Dialogs {
@@ -77,6 +99,11 @@ class Dialogs {
     // Escape and the close box stand for. The index of the button the user chose.
     virtual std::size_t askQuestion(std::string_view question,
                                     const std::vector<std::string>& buttons) = 0;
+    // Asks which folder to relink to which; count gives the figures of a choice,
+    // for the dialog to show while the user makes it.
+    virtual std::optional<RelinkChoice>
+    askRelink(const RelinkProposal& proposal,
+              const std::function<RelinkCounts(const RelinkChoice&)>& count) = 0;
 };
 
 // The player: a file name that opens the file and then reports that it is open

@@ -37,6 +37,12 @@ class ConsoleDialogs : public Dialogs {
     std::size_t askQuestion(std::string_view, const std::vector<std::string>& buttons) override {
         return buttons.empty() ? 0 : buttons.size() - 1;
     }
+    // kalvendo-cli relink takes its folders from the command line.
+    std::optional<RelinkChoice>
+    askRelink(const RelinkProposal&,
+              const std::function<RelinkCounts(const RelinkChoice&)>&) override {
+        return {};
+    }
 };
 
 class NoMedia : public MediaControl {

@@ -9,6 +9,7 @@
 #include "core/filter_query.h"
 #include "core/row_texts.h"
 #include "core/version.h"
+#include "fileops/relink.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/thread_priority.h"
@@ -61,6 +62,9 @@ constexpr const char* usage =
     "  kalvendo-cli duplicates CATALOGUE.kvd\n"
     "      Rows whose sound another row has too, as GROUP, MEDIUM and FULL PATH\n"
     "      (tab-separated), the groups separated by a blank line.\n"
+    "  kalvendo-cli relink --from OLD --to NEW [--medium M] -o OUT.kvd IN.kvd\n"
+    "      Replaces the folder OLD by NEW in the entries of IN.kvd that lie in OLD or below\n"
+    "      it (of medium M only, with --medium) and writes the catalogue to OUT.kvd.\n"
     "  kalvendo-cli --help\n"
     "  kalvendo-cli --version\n"
     "  --help after a command shows this text; -- ends the options.\n"
@@ -546,6 +550,55 @@ int runScan(const std::vector<std::string>& args) {
     return 0;
 }
 
+int printText(std::string_view text);
+
+int runRelink(const std::vector<std::string>& args) {
+    Console console;
+    std::optional<std::string> from, to, medium, output, input;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::optional<std::string>& into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded &&
+                   (arg == "--from" || arg == "--to" || arg == "--medium" || arg == "-o")) {
+            std::optional<std::string>& into = arg == "--from" ? from
+                                               : arg == "--to" ? to
+                                               : arg == "-o"   ? output
+                                                               : medium;
+            if (!value(into))
+                return badArguments(arg + " needs a value");
+        } else if ((!optionsEnded && arg.starts_with("-")) || input) {
+            return badArguments("relink: unexpected argument " + arg);
+        } else {
+            input = arg;
+        }
+    }
+    if (!from || !to)
+        return badArguments("relink needs --from OLD and --to NEW");
+    if (!output)
+        return badArguments("relink needs -o OUT.kvd");
+    if (!input)
+        return badArguments("relink needs a catalogue file");
+    console.app.rows().dropAdditions(true);
+    if (!openCatalogue(console, *input))
+        return 1;
+    const RelinkScope scope =
+        relinkScope({*from, *to, medium.has_value()}, {std::string(), medium.value_or("")});
+    const std::int64_t changed = relinkEntries(console.app, scope);
+    if (!writeCatalogueFile(*output, console.app.catalogue)) {
+        std::cerr << "kalvendo-cli: The database could not be saved:\n" << *output << '\n';
+        return 1;
+    }
+    return printText(std::to_string(changed) + " entries relinked\n");
+}
+
 bool asksForHelp(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--")
@@ -586,6 +639,8 @@ int runCli(int argc, char** argv) {
         return runDuplicates(args);
     if (command == "scan")
         return runScan(args);
+    if (command == "relink")
+        return runRelink(args);
     return badArguments("unknown command " + command);
 }
 

@@ -209,6 +209,12 @@ void Catalogue::giveBackAllStorage() {
     indexed_ = false;
 }
 
+void Catalogue::forgetIndex() {
+    slots_.clear();
+    usedSlots_ = 0;
+    indexed_ = false;
+}
+
 void Catalogue::ensureIndex() const {
     if (indexed_)
         return;

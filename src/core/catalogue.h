@@ -103,6 +103,18 @@ class Catalogue {
     std::uint64_t removals() const { return removals_; }
     std::string countText() const { return std::to_string(count_); }
     bool containsEntry(std::string_view fileName, std::string_view folderPath) const;
+    // Lets change alter the folderPath of any entry in place (change(entry) returns
+    // true when it did); fileName stays. Returns how many entries changed. The
+    // index is made afresh when next asked for.
+    template <typename Change> std::int64_t changeFolders(Change&& change) {
+        std::int64_t changed = 0;
+        for (Node* node = head_; node != nullptr; node = node->next)
+            if (change(node->record))
+                ++changed;
+        if (changed > 0)
+            forgetIndex();
+        return changed;
+    }
     // The first entry from the head with exactly these three texts, or no position.
     Position findEntry(std::string_view fileName, std::string_view folderPath,
                        std::string_view medium) const;
@@ -156,6 +168,7 @@ class Catalogue {
     Node* takeNode();
     void linkAtTail(Node* node);
     void ensureIndex() const;
+    void forgetIndex();
     void unlink(Node* node);
     void giveBackAllStorage();
 

@@ -30,6 +30,8 @@ class RowObserver {
     // their texts or the removals pending. Work that reads the rows on other
     // threads stops here.
     virtual void beforeChange() {}
+    // The cells of a column may have changed in every row.
+    virtual void columnChanged(int column) { (void)column; }
 };
 
 // The rows of the list. They are kept in name order, new rows before rows whose
@@ -53,6 +55,14 @@ class SortedRows {
     void removeFirst(int n);
     void removeAll();
     void setDescription(int index, SharedText text);
+    // The rows' entries are about to change in place: whoever reads them on other
+    // threads stops first.
+    void entriesAboutToChange() { aboutToChange(); }
+    // The entries' texts in a column were changed in place: the view draws it again.
+    void columnChanged(int column) {
+        if (observer_ != nullptr)
+            observer_->columnChanged(column);
+    }
     // Rows that show this entry take a copy of it, so that it can leave the catalogue.
     void detachFrom(const SampleRecord& entry);
     // Every row takes a copy of its entry, so that the catalogue can be emptied.

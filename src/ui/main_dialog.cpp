@@ -3,6 +3,7 @@
 #include "app/duplicates.h"
 #include "core/version.h"
 #include "fileops/file_commands.h"
+#include "fileops/relink.h"
 #include "playback/playback.h"
 #include "scan/scan.h"
 #include "storage/database_commands.h"
@@ -227,6 +228,7 @@ void MainDialog::buildMenu() {
     edit->addSeparator();
     item(edit, "Change description", command::changeDescription);
     item(edit, "Select all but the first of each group", command::selectDuplicates);
+    item(edit, "Relink folder...", command::relinkFolder);
     edit->addSeparator();
     item(edit, "Options...", command::options);
 
@@ -311,6 +313,7 @@ void MainDialog::buildCommandTable() {
         {command::deleteReference, on(deleteReferences)},
         {command::changeDescription, on(changeDescription)},
         {command::selectDuplicates, on(selectAllButFirstOfEachGroup)},
+        {command::relinkFolder, on(relinkFolder)},
         {command::options,
          [this] {
              options_->openModal();
@@ -329,7 +332,8 @@ void MainDialog::runCommand(int id) {
     if (found == commands_.end())
         return;
     const bool catalogueCommand = id == command::openDatabase || id == command::newDatabase ||
-                                  id == command::scanHd || id == command::scanCd;
+                                  id == command::relinkFolder || id == command::scanHd ||
+                                  id == command::scanCd;
     // The sounds are analysed again once the command has changed the catalogue.
     if (catalogueCommand)
         analysis_->stop();

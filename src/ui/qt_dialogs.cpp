@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "ui/file_dialogs.h"
+#include "ui/relink_dialog.h"
 #include "ui/template_dialogs.h"
 #include "ui/text_bytes.h"
 #include "ui/translations.h"
@@ -106,6 +107,15 @@ std::size_t QtDialogs::askQuestion(std::string_view question,
         if (box.clickedButton() == made[i])
             return i;
     return made.size() - 1;
+}
+
+std::optional<RelinkChoice>
+QtDialogs::askRelink(const RelinkProposal& proposal,
+                     const std::function<RelinkCounts(const RelinkChoice&)>& count) {
+    RelinkDialog dialog(parent_, proposal, count);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
 }
 
 } // namespace kalvendo

@@ -28,6 +28,9 @@ class QtDialogs : public Dialogs {
     SaveChangesAnswer askToSaveChanges() override;
     std::size_t askQuestion(std::string_view question,
                             const std::vector<std::string>& buttons) override;
+    std::optional<RelinkChoice>
+    askRelink(const RelinkProposal& proposal,
+              const std::function<RelinkCounts(const RelinkChoice&)>& count) override;
 
   private:
     QFileDialog& inLastFolder(QFileDialog& dialog, const SettingKey<QByteArray>& key);

@@ -249,6 +249,12 @@ void RowModel::factsChanged() {
                          {Qt::ToolTipRole});
 }
 
+void RowModel::columnChanged(int column) {
+    if (rows_.settledCount() > 0)
+        emit dataChanged(index(0, column), index(rows_.settledCount() - 1, column),
+                         {Qt::DisplayRole});
+}
+
 void RowModel::cellChanged(int row, int column) {
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell, {Qt::DisplayRole});

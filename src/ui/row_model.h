@@ -60,6 +60,7 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     std::vector<int> beginMove() override;
     void endMove(const std::vector<int>& newRows) override;
     void cellChanged(int row, int column) override;
+    void columnChanged(int column) override;
     void holdTopRow();
     void restoreTopRow();
     void reselect(std::vector<int>::const_iterator first, std::vector<int>::const_iterator last);

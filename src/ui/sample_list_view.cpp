@@ -109,6 +109,7 @@ void SampleListView::buildRowMenu() {
     item("Copy file...", command::copyFile);
     item("Delete reference", command::deleteReference, Qt::Key_Delete);
     item("Change description...", command::changeDescription, Qt::Key_F2);
+    item("Relink folder...", command::relinkFolder);
     rowMenu_->addSeparator();
     rowMenu_->addAction(playOnSelection_);
     connect(rowMenu_->addAction(QStringLiteral("Show in folder")), &QAction::triggered, this,

@@ -234,6 +234,44 @@ TEST(Cli, ScanOnOneOrManyThreadsWritesTheSameCatalogue) {
     EXPECT_EQ(written[0], written[2]);
 }
 
+TEST(Cli, RelinkReplacesTheFolderAtASeparatorOfEveryOrOneMedium) {
+    test::TempDir dir;
+    const std::string kvd = dir.write(
+        "in.kvd", "4\r\nkick.wav,/media/cd/Drums,5000,1005,1.01.99,2,44100,16,0,loud,Vol 1\r\n"
+                  "hat.wav,/media/cd2/Drums,5000,1005,1.01.99,2,44100,16,0,,Vol 2\r\n"
+                  "pad.wav,/media/cd,5000,1005,1.01.99,2,44100,16,0,warm,HDD\r\n"
+                  "B\xE4r.wav,/media/cd/\xDC,5000,1005,1.01.99,2,44100,16,0,,Vol 1\r\n");
+    const std::string out = dir.file("out.kvd");
+    const struct {
+        const char* options;
+        const char* printed;
+        std::string written;
+    } cases[] = {
+        {"--from /media/cd --to /mnt/c", "3 entries relinked\n",
+         "4\r\nkick.wav,/mnt/c/Drums,5000,1005,1.01.99,2,44100,16,0,loud,Vol 1\r\n"
+         "hat.wav,/media/cd2/Drums,5000,1005,1.01.99,2,44100,16,0,,Vol 2\r\n"
+         "pad.wav,/mnt/c,5000,1005,1.01.99,2,44100,16,0,warm,HDD\r\n"
+         "B\xE4r.wav,/mnt/c/\xDC,5000,1005,1.01.99,2,44100,16,0,,Vol 1\r\n"},
+        {"--from /media/cd/ --to /mnt/c --medium 'Vol 1'", "2 entries relinked\n",
+         "4\r\nkick.wav,/mnt/c/Drums,5000,1005,1.01.99,2,44100,16,0,loud,Vol 1\r\n"
+         "hat.wav,/media/cd2/Drums,5000,1005,1.01.99,2,44100,16,0,,Vol 2\r\n"
+         "pad.wav,/media/cd,5000,1005,1.01.99,2,44100,16,0,warm,HDD\r\n"
+         "B\xE4r.wav,/mnt/c/\xDC,5000,1005,1.01.99,2,44100,16,0,,Vol 1\r\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run =
+            cli(std::string("relink ") + c.options + " -o '" + out + "' '" + kvd + "'");
+        EXPECT_EQ(run.exitCode, 0) << c.options << run.err;
+        EXPECT_EQ(run.out, c.printed) << c.options;
+        EXPECT_EQ(test::readAll(out), c.written) << c.options;
+    }
+    for (const char* bad :
+         {"relink --to /x -o /tmp/x.kvd in.kvd", "relink --from /a --to /b in.kvd",
+          "relink --from /a --to /b -o /tmp/x.kvd", "relink --from"})
+        EXPECT_EQ(cli(bad).exitCode, 2) << bad;
+    EXPECT_EQ(cli("relink --from /a --to /b -o '" + out + "' /no/such.kvd").exitCode, 1);
+}
+
 TEST(Cli, BadArgumentsAndUnreadableCatalogues) {
     struct Case {
         const char* arguments;

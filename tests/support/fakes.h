@@ -76,6 +76,14 @@ class ScriptedDialogs : public Dialogs {
         return take(descriptionAnswers).value_or(std::string(current));
     }
     void askToInsertCd(std::string_view title) override { cdsAskedFor.emplace_back(title); }
+    std::optional<RelinkChoice>
+    askRelink(const RelinkProposal& proposal,
+              const std::function<RelinkCounts(const RelinkChoice&)>& count) override {
+        relinkProposals.push_back(proposal);
+        if (relinkChoice)
+            relinkCountsShown.push_back(count(*relinkChoice));
+        return relinkChoice;
+    }
     // Cancel once the answers run out, so that a question nobody expected loses nothing.
     SaveChangesAnswer askToSaveChanges() override {
         ++saveChangesAsked;
@@ -116,7 +124,10 @@ class ScriptedDialogs : public Dialogs {
     std::vector<std::string> cdsAskedFor;
     std::vector<std::string> questions;
     std::vector<std::vector<std::string>> questionButtons;
-    std::deque<std::size_t> questionAnswers; // the first button when none is left
+    std::deque<std::size_t> questionAnswers;  // the first button when none is left
+    std::optional<RelinkChoice> relinkChoice; // nullopt: cancelled
+    std::vector<RelinkProposal> relinkProposals;
+    std::vector<RelinkCounts> relinkCountsShown;
     std::deque<SaveChangesAnswer> saveChangesAnswers;
     int saveChangesAsked = 0;
     int scanPickerShown = 0, cdTitleShown = 0, openShown = 0, saveShown = 0, extensionErrors = 0;

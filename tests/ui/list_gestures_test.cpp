@@ -289,10 +289,10 @@ class ListGesturesTest : public QObject {
             items << (action->isSeparator()
                           ? QStringLiteral("-")
                           : action->text() + QLatin1Char('|') + action->shortcut().toString());
-        QCOMPARE(items,
-                 QStringList({"Play|Space", "Play all|", "Stop|Esc", "-", "Copy file...|",
-                              "Delete reference|Del", "Change description...|F2", "-",
-                              "Play on selection|Ctrl+P", "Show in folder|", "-", "Delete file|"}));
+        QCOMPARE(items, QStringList({"Play|Space", "Play all|", "Stop|Esc", "-", "Copy file...|",
+                                     "Delete reference|Del", "Change description...|F2",
+                                     "Relink folder...|", "-", "Play on selection|Ctrl+P",
+                                     "Show in folder|", "-", "Delete file|"}));
 
         // A right click on a row outside the selection selects it and opens the menu;
         // one inside the selection keeps it.

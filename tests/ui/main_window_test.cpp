@@ -124,7 +124,7 @@ class MainWindowTest : public QObject {
             items(bar[1]),
             QStringList({"Copy file=32781", "Delete file=32771", "Delete reference=32782", "-",
                          "Change description=32787", "Select all but the first of each group=33201",
-                         "-", "Options...=32792"}));
+                         "Relink folder...=33002", "-", "Options...=32792"}));
         QCOMPARE(items(bar[2]),
                  QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795", "Date=32793",
                               "Bit=32788", "Mono/Stereo=32789", "Frequency=32786",

@@ -2,6 +2,7 @@
 #include "support/temp_dir.h"
 #include "ui/main_app.h"
 #include "ui/main_dialog.h"
+#include "ui/relink_dialog.h"
 
 #include <QBrush>
 #include <QSignalSpy>
@@ -88,6 +89,72 @@ class OfflineMediaTest : public QObject {
         QVERIFY(!t.cell("loop.wav", Qt::ToolTipRole).isValid());
         QCOMPARE(t.cell("kick.wav", Qt::ToolTipRole).toString(),
                  QStringLiteral("offline: medium HDD"));
+    }
+
+    void relinkFromBothMenusUpdatesTheRowsInPlace() {
+        Window t;
+        QAction* inEdit = t.w.menuAction(command::relinkFolder);
+        QVERIFY(inEdit != nullptr);
+        QCOMPARE(inEdit->text(), QStringLiteral("Relink folder..."));
+        QAction* inRowMenu = nullptr;
+        for (QAction* action : t.w.sampleList->rowMenu()->actions())
+            if (action->property("commandId").toInt() == command::relinkFolder)
+                inRowMenu = action;
+        QVERIFY(inRowMenu != nullptr);
+        QCOMPARE(inRowMenu->text(), inEdit->text());
+
+        QAbstractItemModel* m = t.w.sampleList->model();
+        t.w.sampleList->selectRow(0); // kick.wav
+        QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+        QSignalSpy layout(m, &QAbstractItemModel::layoutChanged);
+        const std::string moved = t.dir.path() + "/moved";
+        t.dialogs.relinkChoice = RelinkChoice{t.dir.path() + "/media", moved, true};
+        inRowMenu->trigger();
+        QCOMPARE(t.dialogs.relinkProposals.size(), std::size_t(1));
+        QCOMPARE(t.dialogs.relinkProposals[0].folder, t.disk);
+        QCOMPARE(m->index(0, PathColumn).data().toString(),
+                 QString::fromStdString(moved + "/usb/Drums"));
+        QCOMPARE(m->index(2, PathColumn).data().toString(),
+                 QString::fromStdString(moved + "/usb/Drums"));
+        QCOMPARE(m->index(1, PathColumn).data().toString(), QString::fromStdString(t.cd));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(layout.count(), 0);
+        QCOMPARE(t.w.sampleList->currentIndex().row(), 0);
+        QVERIFY(t.w.app().catalogueChanged());
+        QCOMPARE(t.w.messageField->text(), QStringLiteral("2 entries relinked"));
+    }
+
+    void relinkDialogOffersTheRowsFoldersAndCountsTheChoice() {
+        test::TempDir dir;
+        dir.write("new/Drums/kick.wav", "x");
+        // A folder whose name is not UTF-8 (Latin-1 "Bär") keeps its bytes.
+        const RelinkProposal proposal{"/media/B\xE4r/Drums", "Vol 1"};
+        std::vector<RelinkChoice> asked;
+        RelinkDialog dialog(nullptr, proposal, [&](const RelinkChoice& choice) {
+            asked.push_back(choice);
+            return RelinkCounts{3, 3, choice.to.empty() ? 0 : 1};
+        });
+        QComboBox* from = dialog.fromBox();
+        QCOMPARE(from->count(), 4);
+        QCOMPARE(from->itemText(0), QStringLiteral("/media/B\\xe4r/Drums"));
+        QCOMPARE(from->itemText(3), QStringLiteral("/"));
+        QVERIFY(!dialog.okButton()->isEnabled());
+        QVERIFY(dialog.rowMediumButton()->isChecked());
+        QCOMPARE(dialog.rowMediumButton()->text(), QStringLiteral("Medium Vol 1 only"));
+        QCOMPARE(dialog.countsLabel()->text(), QStringLiteral("3 entries lie in this folder."));
+
+        from->setCurrentIndex(1);
+        dialog.everyMediumButton()->setChecked(true);
+        dialog.toEdit()->setText(QString::fromStdString(dir.file("new")));
+        QVERIFY(dialog.okButton()->isEnabled());
+        QCOMPARE(dialog.countsLabel()->text(),
+                 QStringLiteral("3 entries lie in this folder. 1 of their files exist under the "
+                                "new folder."));
+        const RelinkChoice choice = dialog.choice();
+        QCOMPARE(choice.from, std::string("/media/B\xE4r"));
+        QCOMPARE(choice.to, dir.file("new"));
+        QVERIFY(!choice.rowMediumOnly);
+        QCOMPARE(asked.back().from, choice.from);
     }
 };
 
