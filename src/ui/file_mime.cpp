@@ -2,13 +2,17 @@
 
 #include "core/file_urls.h"
 
+#include <QFile>
+
 namespace kalvendo {
 
 std::unique_ptr<QMimeData> filesMimeData(const std::vector<std::string>& paths) {
     auto data = std::make_unique<QMimeData>();
     data->setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(uriList(paths)));
-    // The bytes as they are: a path that is not UTF-8 stays a path that opens.
-    data->setData(QStringLiteral("text/plain"), QByteArray::fromStdString(pathLines(paths)));
+    // Text is UTF-8: a byte of a name that is not stands as the file system's
+    // decoding shows it. The URLs above keep the bytes exact.
+    data->setData(QStringLiteral("text/plain"),
+                  QFile::decodeName(QByteArray::fromStdString(pathLines(paths))).toUtf8());
     return data;
 }
 

@@ -103,9 +103,52 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     app_->showTitle();
     connect(qApp, &QGuiApplication::commitDataRequest, this, &MainDialog::commitData);
 
-    client->setFixedSize(DialogUnits(font()).size(392, 176));
-    adjustSize();
-    setFixedSize(size());
+    // The window starts at the size of its template and may grow: the list takes the
+    // room, the controls beside and below it keep to the right and the bottom edge.
+    client->resize(DialogUnits(font()).size(392, 176));
+    client->setMinimumSize(client->size());
+    placeAtStart_ = anchoredControls(client);
+    client->installEventFilter(this);
+    const QSize start = client->size() + QSize(0, menuBar()->sizeHint().height());
+    resize(start);
+    setMinimumSize(start);
+}
+
+// Every control of the client area with its place at the starting size, and how it
+// follows a larger window: the list grows, what stands right of it moves right, what
+// stands below it moves down.
+std::vector<MainDialog::Anchored> MainDialog::anchoredControls(QWidget* client) const {
+    std::vector<Anchored> controls;
+    QWidget* listArea = sampleList;
+    while (listArea->parentWidget() != client)
+        listArea = listArea->parentWidget();
+    const QRect list = listArea->geometry();
+    for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect at = child->geometry();
+        controls.push_back(
+            {child, at, child == listArea, at.left() > list.right(), at.top() > list.bottom()});
+    }
+    return controls;
+}
+
+bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == centralWidget()) {
+        const QSize start = centralWidget()->minimumSize();
+        const QSize extra = (centralWidget()->size() - start).expandedTo(QSize(0, 0));
+        for (const Anchored& control : placeAtStart_) {
+            if (!control.widget)
+                continue;
+            QRect at = control.start;
+            if (control.grows)
+                at.setSize(at.size() + extra);
+            if (control.right)
+                at.translate(extra.width(), 0);
+            if (control.below)
+                at.translate(0, extra.height());
+            control.widget->setGeometry(at);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 MainDialog::~MainDialog() {

@@ -97,9 +97,16 @@ class MainDialog : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void commitData(QSessionManager& manager);
 
   private:
+    struct Anchored {
+        QPointer<QWidget> widget;
+        QRect start;
+        bool grows, right, below;
+    };
+    std::vector<Anchored> anchoredControls(QWidget* client) const;
     void buildControls(QWidget* client);
     void buildMenu();
     void addMenuShortcuts();
@@ -132,6 +139,7 @@ class MainDialog : public QMainWindow {
     QPointer<HelpViewer> help_;
     PresenceWatch* presence_ = nullptr;
     AnalysisRunner* analysis_ = nullptr;
+    std::vector<Anchored> placeAtStart_;
     SettingsStore ownStore_;
     SettingsStore* store_ = &ownStore_;
     std::vector<std::string> recent_;

@@ -33,6 +33,10 @@ std::size_t runsOf(const std::vector<int>& rows) {
 } // namespace
 
 SampleListView::SampleListView(QWidget* parent) : QTableView(parent) {
+    // A press on a selected row keeps the selection until the mouse is released, so
+    // that a drag carries every selected row; the drag itself is the list's own.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
     auditionTimer_.setSingleShot(true);
     auditionTimer_.setInterval(auditionDelayMs);
     connect(&auditionTimer_, &QTimer::timeout, this, &SampleListView::auditionCurrentRow);
@@ -308,14 +312,18 @@ void SampleListView::dragFiles() {
     const std::vector<std::string> paths = selectedFilePaths();
     if (paths.empty())
         return;
-    QPointer<QDrag> drag = new QDrag(this);
+    auto* drag = new QDrag(this);
     drag->setMimeData(filesMimeData(paths).release());
     if (dragRunner_)
         dragRunner_(*drag, Qt::CopyAction, Qt::CopyAction);
     else
         drag->exec(Qt::CopyAction, Qt::CopyAction);
-    if (drag)
-        drag->deleteLater();
+    // The drag stays: a target in another program asks for the data once the drop
+    // is over, and Qt deletes the drag itself when it is done with it.
+}
+
+void SampleListView::startDrag(Qt::DropActions) {
+    dragFiles();
 }
 
 void SampleListView::openFindBar() {

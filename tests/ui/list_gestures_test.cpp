@@ -358,8 +358,9 @@ class ListGesturesTest : public QObject {
             "file://" +
             QUrl::toPercentEncoding(QByteArray::fromStdString(t.dir.file("s")), "/!$&'()*+,;=:@");
         const QByteArray uris = folder + "/a%20b.wav\r\n" + folder + "/B%E4r.wav\r\n";
+        // The text is valid UTF-8: the byte that is no UTF-8 shows as U+FFFD.
         const QByteArray paths =
-            QByteArray::fromStdString(t.file("a b.wav") + "\n" + t.file(latin1));
+            QByteArray::fromStdString(t.file("a b.wav") + "\n" + t.file("B\xEF\xBF\xBDr.wav"));
 
         t.select({0, 1});
         t.key(Qt::Key_C, Qt::ControlModifier);

@@ -70,12 +70,54 @@ class MainWindowTest : public QObject {
         QCOMPARE(w->scanHdButton->pos(), QPoint(du.x(342), du.y(30)));
         QCOMPARE(w->progressBar->geometry(), du.rect(184, 160, 204, 12));
         QCOMPARE(w->messageField->geometry(), du.rect(181, 148, 206, 12));
-        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->minimumSize(), w->size());
         // Relative placement: the list on the left, the scan buttons to its right.
         QVERIFY(w->scanHdButton->x() > w->sampleList->geometry().right());
         QVERIFY(w->playAllButton->x() > w->playButton->geometry().right());
         QVERIFY(w->stopButton->x() > w->playAllButton->x());
         QVERIFY(w->scanCdButton->y() > w->scanHdButton->geometry().bottom());
+    }
+
+    // A larger window gives the list all the extra room; the controls right of it
+    // keep to the right edge and those below it to the bottom edge, with their sizes.
+    // Back at the starting size, everything is where it began.
+    void theListTakesTheRoomOfALargerWindow() {
+        auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QWidget* client = w->centralWidget();
+        QList<QWidget*> controls = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        std::map<QWidget*, QRect> start;
+        for (QWidget* c : controls)
+            start[c] = c->geometry();
+        const QSize startSize = w->size();
+        const QSize extra(90, 150); // within the offscreen screen
+        w->resize(startSize + extra);
+        QTRY_COMPARE(client->size(), client->minimumSize() + extra);
+        QWidget* listArea = w->sampleList;
+        while (listArea->parentWidget() != client)
+            listArea = listArea->parentWidget();
+        QCOMPARE(listArea->geometry(),
+                 QRect(start[listArea].topLeft(), start[listArea].size() + extra));
+        for (QWidget* c :
+             {static_cast<QWidget*>(w->scanHdButton), static_cast<QWidget*>(w->scanCdButton),
+              static_cast<QWidget*>(w->helpButton)})
+            QCOMPARE(c->geometry(), start[c].translated(extra.width(), 0));
+        for (QWidget* c :
+             {static_cast<QWidget*>(w->playButton), static_cast<QWidget*>(w->stopButton),
+              static_cast<QWidget*>(w->progressBar), static_cast<QWidget*>(w->messageField),
+              static_cast<QWidget*>(w->entryCounter)})
+            QCOMPARE(c->geometry(), start[c].translated(0, extra.height()));
+        // Every control stays inside the window.
+        for (QWidget* c : controls)
+            QVERIFY(client->rect().contains(c->geometry()));
+        w->resize(startSize);
+        QTRY_COMPARE(w->size(), startSize);
+        for (QWidget* c : controls)
+            QCOMPARE(c->geometry(), start[c]);
+        // It cannot be made smaller than that.
+        w->resize(startSize - QSize(100, 100));
+        QTRY_COMPARE(w->size(), startSize);
     }
 
     void pictureButtonsHaveTheirPicturesSizesAndNames() {
