@@ -79,13 +79,19 @@ Preview::Preview(QMainWindow* window, QWidget* client, SampleListView* list, App
     waveform_->setObjectName(QStringLiteral("waveform"));
     layout->addWidget(waveform_, 1);
     splitter_->addWidget(pane_);
-    splitter_->setStretchFactor(0, 3);
-    splitter_->setStretchFactor(1, 2);
     pane_->hide();
 
     showPane_ = new QAction(tr("Preview pane"), window);
     showPane_->setCheckable(true);
-    connect(showPane_, &QAction::toggled, pane_, &QWidget::setVisible);
+    connect(showPane_, &QAction::toggled, this, [this](bool shown) {
+        pane_->setVisible(shown);
+        // Half the room each, until the user moves the line.
+        if (shown && !sized_) {
+            sized_ = true;
+            const int half = splitter_->height() / 2;
+            splitter_->setSizes({half, half});
+        }
+    });
     loop_ = new QAction(tr("Loop"), window);
     loop_->setCheckable(true);
     loop_->setShortcut(Qt::CTRL | Qt::Key_L);
@@ -98,19 +104,20 @@ Preview::Preview(QMainWindow* window, QWidget* client, SampleListView* list, App
     viewMenu->addSeparator();
     viewMenu->addAction(showPane_);
     window->addActions({loop_, louder, softer});
-    strip->addWidget(toggleButton(pane_, loop_));
-    strip->addWidget(toggleButton(pane_, matched_));
-
-    volume_ = new QSlider(Qt::Horizontal, client);
+    volume_ = new QSlider(Qt::Horizontal, pane_);
     volume_->setObjectName(QStringLiteral("previewVolume"));
     volume_->setAccessibleName(tr("Preview volume"));
     volume_->setRange(muteDb, 0);
     volume_->setSingleStep(volumeStepDb);
     volume_->setPageStep(volumeStepDb * 2);
     volume_->setValue(0);
-    volume_->setGeometry(volumeArea);
+    volume_->setFixedWidth(volumeArea.width());
     volume_->setFocusPolicy(Qt::NoFocus);
     volume_->setToolTip(tr("Preview volume: 0 dB"));
+    strip->addWidget(volume_);
+    strip->addWidget(toggleButton(pane_, loop_));
+    strip->addWidget(toggleButton(pane_, matched_));
+
     connect(volume_, &QSlider::valueChanged, this, &Preview::setVolume);
     connect(louder, &QAction::triggered, this,
             [this] { volume_->setValue(volume_->value() + volumeStepDb); });
@@ -140,7 +147,7 @@ void Preview::useSettings(SettingsStore& store) {
     showPane_->setChecked(store.value(kept::previewShown));
     const QByteArray sizes = store.value(kept::previewSplitter);
     if (!sizes.isEmpty())
-        splitter_->restoreState(sizes);
+        sized_ = splitter_->restoreState(sizes);
     connect(volume_, &QSlider::valueChanged, this,
             [&store](int db) { store.setValue(kept::previewVolumeDb, db); });
     connect(loop_, &QAction::toggled, this,

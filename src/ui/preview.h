@@ -24,7 +24,8 @@ class Preview : public QObject {
     Q_OBJECT
   public:
     // Takes the list's place in client with a splitter of the list and the pane; the
-    // volume slider goes to volumeArea in client; the toggles join viewMenu. media
+    // pane's strip holds the volume slider (as wide as volumeArea), Loop and "Play at
+    // matched loudness"; "Preview pane" joins viewMenu. media
     // may be nullptr (a window given another player): then only the pane works.
     Preview(QMainWindow* window, QWidget* client, SampleListView* list, App& app,
             QtMediaControl* media, QMenu* viewMenu, QRect volumeArea);
@@ -62,6 +63,7 @@ class Preview : public QObject {
     QAction* loop_;
     QAction* matched_;
     int row_ = -1;
+    bool sized_ = false;
     std::string file_;
 };
 
