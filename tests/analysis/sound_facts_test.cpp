@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
 namespace kalvendo {
 namespace {
@@ -35,25 +34,31 @@ std::string soxSynth(const test::TempDir& dir, const std::string& name, const st
     return path;
 }
 
-double parsedNumber(const std::string& text, const std::string& pattern) {
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(pattern)))
+// The number after the last "label" in text, blanks skipped; NaN without one.
+double numberAfter(const std::string& text, const std::string& label) {
+    const std::size_t at = text.rfind(label);
+    if (at == std::string::npos)
         return std::nan("");
-    return std::strtod(match[1].str().c_str(), nullptr);
+    const char* start = text.c_str() + at + label.size();
+    char* end = nullptr;
+    const double value = std::strtod(start, &end);
+    return end == start ? std::nan("") : value;
 }
 
 // ffmpeg's ebur128 filter's integrated loudness.
 double ffmpegLoudness(const std::string& path) {
     const test::CommandRun run = test::runShell("ffmpeg -nostats -hide_banner -i " +
                                                 shellQuoted(path) + " -af ebur128 -f null -");
-    return parsedNumber(run.output, R"(Integrated loudness:\s*I:\s*(-?[0-9.]+) LUFS)");
+    const std::size_t summary = run.output.rfind("Integrated loudness:");
+    return summary == std::string::npos ? std::nan("")
+                                        : numberAfter(run.output.substr(summary), "I:");
 }
 
 // sox stat's largest absolute sample value, in dB of full scale.
 double soxPeakDb(const std::string& path) {
     const test::CommandRun run = test::runShell("sox " + shellQuoted(path) + " -n stat");
-    const double high = parsedNumber(run.output, R"(Maximum amplitude:\s*(-?[0-9.]+))");
-    const double low = parsedNumber(run.output, R"(Minimum amplitude:\s*(-?[0-9.]+))");
+    const double high = numberAfter(run.output, "Maximum amplitude:");
+    const double low = numberAfter(run.output, "Minimum amplitude:");
     return 20 * std::log10(std::max(std::fabs(high), std::fabs(low)));
 }
 
