@@ -8,6 +8,7 @@
 #include "scan/scan.h"
 #include "storage/database_commands.h"
 #include "ui/dialog_units.h"
+#include "ui/media_list_dialog.h"
 #include "ui/pictures.h"
 #include "ui/preview.h"
 #include "ui/status_edit.h"
@@ -287,6 +288,7 @@ void MainDialog::buildMenu() {
             runCommand(id);
         });
     }
+    item(view, "Media", command::mediaList);
 
     QAction* help = menuBar()->addAction(QStringLiteral("Help"));
     help->setProperty("commandId", command::help);
@@ -357,6 +359,8 @@ void MainDialog::buildCommandTable() {
         {command::changeDescription, on(changeDescription)},
         {command::selectDuplicates, on(selectAllButFirstOfEachGroup)},
         {command::relinkFolder, on(relinkFolder)},
+        {command::mediaList,
+         [this] { MediaListDialog(this, summariseMedia(app_->catalogue, app_->presence)).exec(); }},
         {command::options,
          [this] {
              options_->openModal();

@@ -38,7 +38,7 @@ inline constexpr int newDatabase = 32775, openDatabase = 32776, save = 57603, sa
 inline constexpr int copyFile = 32781, deleteFile = 32771, deleteReference = 32782;
 inline constexpr int changeDescription = 32787, options = 32792;
 // Commands of the list's own gestures, which no menu item carries.
-inline constexpr int audition = 33001, relinkFolder = 33002;
+inline constexpr int audition = 33001, relinkFolder = 33002, mediaList = 33003;
 inline constexpr int selectDuplicates = 33201;
 } // namespace command
 

@@ -167,10 +167,10 @@ class MainWindowTest : public QObject {
             QStringList({"Copy file=32781", "Delete file=32771", "Delete reference=32782", "-",
                          "Change description=32787", "Select all but the first of each group=33201",
                          "Relink folder...=33002", "-", "Options...=32792"}));
-        QCOMPARE(items(bar[2]),
-                 QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795", "Date=32793",
-                              "Bit=32788", "Mono/Stereo=32789", "Frequency=32786",
-                              "Description=32790", "Medium=32791", "-", "Preview pane="}));
+        QCOMPARE(items(bar[2]), QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795",
+                                             "Date=32793", "Bit=32788", "Mono/Stereo=32789",
+                                             "Frequency=32786", "Description=32790", "Medium=32791",
+                                             "Media=33003", "-", "Preview pane="}));
         QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
         QVERIFY(bar[3]->menu() == nullptr);
         const QList<QAction*> system = w->systemMenu()->actions();

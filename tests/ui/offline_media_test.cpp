@@ -2,6 +2,7 @@
 #include "support/temp_dir.h"
 #include "ui/main_app.h"
 #include "ui/main_dialog.h"
+#include "ui/media_list_dialog.h"
 #include "ui/relink_dialog.h"
 
 #include <QBrush>
@@ -155,6 +156,21 @@ class OfflineMediaTest : public QObject {
         QCOMPARE(choice.to, dir.file("new"));
         QVERIFY(!choice.rowMediumOnly);
         QCOMPARE(asked.back().from, choice.from);
+    }
+
+    void mediaListShowsEachMediumWithItsCountAndPresence() {
+        Window t;
+        QVERIFY(t.w.menuAction(command::mediaList) != nullptr);
+        QCOMPARE(t.w.menuAction(command::mediaList)->text(), QStringLiteral("Media"));
+        std::filesystem::rename(t.dir.file("cdrom"), t.dir.file("ejected"));
+        t.checked();
+        MediaListDialog shown(&t.w, summariseMedia(t.w.app().catalogue, t.w.app().presence));
+        QTableWidget* table = shown.table();
+        QCOMPARE(table->rowCount(), 2);
+        const QStringList rows[] = {{"HDD", "2", "present"}, {"Vol 1", "1", "offline"}};
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+                QCOMPARE(table->item(row, column)->text(), rows[row][column]);
     }
 };
 
