@@ -19,9 +19,10 @@ using namespace kalvendo;
 
 // The folders a file can go to; hidden ones are not descended into.
 const char* const folders[] = {"", "a", "a/b", "c", ".hidden", "a/.h"};
-const char* const endings[] = {".wav", ".aif", ".WAV", ".Aiff", ".wave", ".AIF", ".txt", ""};
+const char* const endings[] = {".wav", ".aif",  ".WAV",  ".Aiff", ".wave", ".AIF",  ".txt",
+                               "",     ".aifc", ".flac", ".Ogg",  ".oga",  ".OPUS", ".mp3"};
 
-bool isSoundName(const std::string& name) {
+bool isSoundName(const std::string& name, bool compressed) {
     auto endsWith = [&](std::string_view ending) {
         if (name.size() < ending.size())
             return false;
@@ -34,7 +35,11 @@ bool isSoundName(const std::string& name) {
         }
         return true;
     };
-    return endsWith(".wav") || endsWith(".wave") || endsWith(".aif") || endsWith(".aiff");
+    if (endsWith(".wav") || endsWith(".wave") || endsWith(".aif") || endsWith(".aiff") ||
+        endsWith(".aifc"))
+        return true;
+    return compressed && (endsWith(".flac") || endsWith(".ogg") || endsWith(".oga") ||
+                          endsWith(".opus") || endsWith(".mp3"));
 }
 
 std::vector<SampleRecord> entriesOf(const Catalogue& catalogue) {
@@ -52,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The files the scan must find: (folder, name) -> head.
     std::map<std::pair<std::string, std::string>, std::string> expected;
     FuzzInput in{data, size};
+    const bool compressed = in.byte() % 2 == 1;
     for (int files = 0; in.more() && files < 12; ++files) {
         const std::string folder = folders[in.byte() % std::size(folders)];
         std::string name = in.bytes(24);
@@ -61,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         name += endings[in.byte() % std::size(endings)];
         if (name == "." || name == ".." || name.empty())
             continue;
-        const std::string head = in.bytes(60);
+        const std::string head = in.bytes(250);
         const std::filesystem::path path = root / folder / name;
         if (std::filesystem::is_directory(path))
             continue;
@@ -69,13 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      head.size());
         const std::string folderText = (root / folder).lexically_normal().string();
         const bool hidden = folder.find('.') != std::string::npos;
-        if (isSoundName(name) && !hidden)
+        if (isSoundName(name, compressed) && !hidden)
             expected[{folderText.back() == '/' ? folderText.substr(0, folderText.size() - 1)
                                                : folderText,
                       name}] = head;
     }
 
     test::Fixture one, three;
+    one.app.settings.compressedFiles = compressed;
+    three.app.settings.compressedFiles = compressed;
     scanTree(one.app, root.string(), "HDD", 1);
     scanTree(three.app, root.string(), "HDD", 3);
     const std::vector<SampleRecord> entries = entriesOf(one.app.catalogue);

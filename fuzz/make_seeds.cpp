@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzzers from the files the tests build.
 #include "storage/facts_file.h"
 #include "support/sound_files.h"
+#include "support/tone_files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,24 @@ int main(int argc, char** argv) {
     seed(root + "/sound_header", "wav", std::string(1, '\0') + wavFile(44100, 2, 16, 64));
     seed(root + "/sound_header", "aif", std::string(1, '\1') + aiffFile(1, 100, 16, 44100));
     seed(root + "/sound_header", "aif-rate", std::string(1, '\1') + aiffFile(2, 7, 8, 8000.5));
+    // Chunks before the format or common chunk, for the walk: the first byte names
+    // the file s.wav (0), s.aif (1) or s.aifc (10).
+    Tone shortTone;
+    shortTone.ms = 2;
+    seed(root + "/sound_header", "wav-walk",
+         std::string(1, '\0') + toneWav(shortTone, {SampleCoding::Pcm16, true, true}));
+    seed(root + "/sound_header", "aifc-walk",
+         std::string(1, '\12') + toneAiff(shortTone, AiffCoding::AifcNone16));
+    seed(root + "/sound_header", "aif-after-sound",
+         std::string(1, '\1') + toneAiff(shortTone, AiffCoding::Aiff16, true));
+    std::string rf64 = "RF64";
+    le(rf64, 0xFFFFFFFF, 4);
+    rf64 += "WAVEds64";
+    le(rf64, 28, 4);
+    le(rf64, 100, 4);
+    rf64 += std::string(24, '\0');
+    rf64 += wavFile(8000, 1, 8, 64).substr(12);
+    seed(root + "/sound_header", "rf64", std::string(1, '\0') + rf64);
     const std::string twoEntries =
         std::string(
             "2\r\nkick01.wav,C:\\Samples\\Drums,88244,1000,21.11.97,1,44100,16,0,,HDD\r\n") +
@@ -55,10 +74,14 @@ int main(int argc, char** argv) {
     };
     const std::string wavHead = wavFile(44100, 2, 16, 64).substr(0, 48);
     const std::string aiffHead = aiffFile(1, 100, 16, 44100).substr(0, 48);
-    seed(root + "/tree_scan", "two", file(0, "kick", 0, wavHead) + file(1, "pad", 1, aiffHead));
+    // The first byte: compressed files are looked for when it is odd.
+    seed(root + "/tree_scan", "two",
+         "\1" + file(0, "kick", 0, wavHead) + file(1, "pad", 1, aiffHead) +
+             file(0, "loop", 9, "fLaC") +
+             file(0, "walk", 8, toneAiff(Tone{}, AiffCoding::AifcNone16).substr(0, 80)));
     seed(root + "/tree_scan", "deep",
-         file(2, "hat", 4, wavHead) + file(3, "Hat", 3, aiffHead) + file(4, "hidden", 0, wavHead) +
-             file(0, "notes", 6, "text"));
+         "\0" + file(2, "hat", 4, wavHead) + file(3, "Hat", 3, aiffHead) +
+             file(4, "hidden", 0, wavHead) + file(0, "notes", 6, "text"));
     const char* queries[] = {"kick 808",
                              "\"two words\" -snare",
                              "name:kick path:drums desc:punchy medium:hdd",

@@ -170,20 +170,12 @@ std::optional<std::time_t> DirectorySearch::lastWriteTime(const DirectoryEntry& 
     return st.st_mtime;
 }
 
-std::size_t DirectorySearch::readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
-                                      std::optional<std::time_t>* lastWrite) const {
-    // Not blocking: a named pipe or a device under a sound file's name must not stop a scan.
-    const int fd =
-        ::openat(folderFd(), entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        *lastWrite = lastWriteTime(entry);
-        return 0;
-    }
-    ssize_t got = ::read(fd, buffer, size);
-    struct stat st {};
-    *lastWrite = ::fstat(fd, &st) == 0 ? std::optional<std::time_t>(st.st_mtime) : std::nullopt;
-    ::close(fd);
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
+HeadFile DirectorySearch::openEntry(const DirectoryEntry& entry) const {
+    HeadFile file(
+        ::openat(folderFd(), entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.isOpen())
+        file.lastWrite_ = lastWriteTime(entry);
+    return file;
 }
 
 } // namespace kalvendo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <cstdint>
 #include <ctime>
 #include <initializer_list>
@@ -73,10 +75,10 @@ class DirectorySearch {
     const std::optional<FolderStamp>& stamp() const { return stamp_; }
     // The last-write time of an entry, or nothing when it cannot be read.
     std::optional<std::time_t> lastWriteTime(const DirectoryEntry& entry) const;
-    // Opens an entry, reads up to size bytes from its start in one read, takes its
-    // last-write time and closes it. Returns the bytes read; 0 when it cannot be read.
-    std::size_t readHead(const DirectoryEntry& entry, void* buffer, std::size_t size,
-                         std::optional<std::time_t>* lastWrite) const;
+    // Opens an entry to read its head, without waiting on a named pipe or a device.
+    // One that cannot be opened gives a file that is not open, with the last-write
+    // time of the entry where the system tells it.
+    HeadFile openEntry(const DirectoryEntry& entry) const;
     // Lets go of the folder: the entries stay, but none can be read any more. The
     // folder is closed once every search taken from the same reading has let go.
     void closeFolder() { folder_.reset(); }

@@ -68,6 +68,51 @@ bool renameFile(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+HeadFile::HeadFile(int fd) : fd_(fd) {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return;
+    regular_ = S_ISREG(st.st_mode);
+    length_ = regular_ && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    lastWrite_ = st.st_mtime;
+}
+
+HeadFile HeadFile::open(const std::string& path) {
+    // Not blocking: a named pipe under a sound file's name gives nothing instead of a hang.
+    return HeadFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+HeadFile::HeadFile(HeadFile&& other) noexcept
+    : fd_(other.fd_), regular_(other.regular_), length_(other.length_),
+      lastWrite_(other.lastWrite_) {
+    other.fd_ = -1;
+}
+
+HeadFile& HeadFile::operator=(HeadFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        regular_ = other.regular_;
+        length_ = other.length_;
+        lastWrite_ = other.lastWrite_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+HeadFile::~HeadFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::size_t HeadFile::readAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+    if (fd_ < 0 || size == 0 || offset > static_cast<std::uint64_t>(INT64_MAX))
+        return 0;
+    const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 std::optional<FileIdentity> entryIdentity(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)

@@ -32,6 +32,40 @@ bool deleteFile(const std::string& path);
 // Returns the number of bytes read, 0 when the file cannot be opened or read.
 std::size_t readFileHead(const std::string& path, void* buffer, std::size_t size);
 
+// A file opened to read its first bytes and a few more at chosen offsets, without
+// ever waiting: a named pipe or a device opens at once and is not a plain file.
+// What the system says of the file (plain or not, length, last-write time) is taken
+// once, when it is opened. Closed when it goes out of scope.
+class HeadFile {
+  public:
+    HeadFile() = default;
+    static HeadFile open(const std::string& path);
+    HeadFile(HeadFile&& other) noexcept;
+    HeadFile& operator=(HeadFile&& other) noexcept;
+    HeadFile(const HeadFile&) = delete;
+    HeadFile& operator=(const HeadFile&) = delete;
+    ~HeadFile();
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Up to size bytes from offset, in one read; 0 at the end, on an error, or from a
+    // file that is not open or cannot be read at an offset (a named pipe).
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+    bool isRegular() const { return regular_; }
+    // The length in bytes of a plain file; 0 for anything else.
+    std::uint64_t length() const { return length_; }
+    // Also known for an entry that could not be opened, where the system tells it.
+    const std::optional<std::time_t>& lastWrite() const { return lastWrite_; }
+
+  private:
+    friend class DirectorySearch;
+    // Takes over fd (may be -1) and asks the system about it.
+    explicit HeadFile(int fd);
+    int fd_ = -1;
+    bool regular_ = false;
+    std::uint64_t length_ = 0;
+    std::optional<std::time_t> lastWrite_;
+};
+
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;

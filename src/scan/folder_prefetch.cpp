@@ -4,6 +4,7 @@
 #include "scan/scan.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 namespace kalvendo {
@@ -16,23 +17,50 @@ constexpr std::size_t maxTakenAtOnce = 16;
 
 } // namespace
 
-FolderRead::FolderRead(const std::string& folder)
-    : folder(folder), listing(folder, "*.*"), aiffFiles(listing, {"*.aif", "*.aiff"}),
-      wavFiles(listing, {"*.wav", "*.wave"}) {}
+FolderRead::FolderRead(const std::string& folder, bool compressed)
+    : folder(folder), listing(folder, "*.*") {
+    searches.emplace_back(listing,
+                          std::initializer_list<std::string_view>{"*.aif", "*.aiff", "*.aifc"});
+    searches.emplace_back(listing, std::initializer_list<std::string_view>{"*.wav", "*.wave"});
+    if (compressed) {
+        searches.emplace_back(listing, std::initializer_list<std::string_view>{"*.flac"});
+        searches.emplace_back(listing,
+                              std::initializer_list<std::string_view>{"*.ogg", "*.oga", "*.opus"});
+        searches.emplace_back(listing, std::initializer_list<std::string_view>{"*.mp3"});
+    }
+    for (const DirectorySearch& search : searches)
+        soundFileCount_ += search.entries().size();
+}
+
+const DirectoryEntry& FolderRead::soundFile(std::size_t i) const {
+    for (const DirectorySearch& search : searches) {
+        if (i < search.entries().size())
+            return search.entries()[i];
+        i -= search.entries().size();
+    }
+    throw std::out_of_range("no such sound file in the folder");
+}
+
+bool FolderRead::firstOfItsSearch(std::size_t i) const {
+    for (const DirectorySearch& search : searches) {
+        if (i < search.entries().size())
+            return i == 0;
+        i -= search.entries().size();
+    }
+    return false;
+}
 
 FileHead FolderRead::readHead(std::size_t i) const {
     const DirectoryEntry& entry = soundFile(i);
-    unsigned char header[soundHeaderSize];
-    std::optional<std::time_t> lastWrite;
-    const std::size_t got = listing.readHead(entry, header, sizeof header, &lastWrite);
-    return {soundFileInfoFromHeader(entry.name, header, got),
-            lastWrite ? dateTextOf(*lastWrite) : std::string()};
+    const HeadFile file = listing.openEntry(entry);
+    return {readSoundFileInfo(entry.name, file),
+            file.lastWrite() ? dateTextOf(*file.lastWrite()) : std::string()};
 }
 
 void FolderRead::closeFolder() {
     listing.closeFolder();
-    aiffFiles.closeFolder();
-    wavFiles.closeFolder();
+    for (DirectorySearch& search : searches)
+        search.closeFolder();
 }
 
 std::vector<std::string> subfoldersOf(const DirectorySearch& listing, const std::string& folder) {
@@ -58,8 +86,8 @@ struct FolderPrefetch::Slot {
     std::atomic<std::size_t> headsLeft = 0;
 };
 
-FolderPrefetch::FolderPrefetch(int threads, bool descend)
-    : descend_(descend),
+FolderPrefetch::FolderPrefetch(int threads, bool descend, bool compressed)
+    : descend_(descend), compressed_(compressed),
       windowFolders_(std::max<std::size_t>(64, 16 * static_cast<std::size_t>(threads))),
       chunkFiles_(32) {
     for (int i = 0; i < threads; ++i) {
@@ -232,7 +260,7 @@ void FolderPrefetch::runTaskSteps(Task task, std::unique_lock<std::mutex>& lock)
         Slot& slot = *task.slot;
         releaseAndWake(lock);
         if (task.listing) {
-            auto read = std::make_unique<FolderRead>(slot.folder);
+            auto read = std::make_unique<FolderRead>(slot.folder, compressed_);
             read->heads.resize(read->soundFileCount());
             // Held folders stay open only while their heads are read: a wide window
             // of them must not use up the process's file handles.

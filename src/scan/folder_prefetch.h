@@ -23,28 +23,30 @@ struct FileHead {
     std::string dateText;
 };
 
-// One folder as a scan sees it: the listing of every entry, and the AIFF files (".aif"
-// and ".aiff") and the WAV files (".wav" and ".wave"), each in name order.
+// One folder as a scan sees it: the listing of every entry, and its sound files in
+// the searches of a scan, each in name order: the AIFF files (".aif", ".aiff" and
+// ".aifc"), the WAV files (".wav" and ".wave"), and when compressed files are looked
+// for too, the FLAC files (".flac"), the Ogg files (".ogg", ".oga" and ".opus") and
+// the MP3 files (".mp3").
 struct FolderRead {
-    explicit FolderRead(const std::string& folder);
+    FolderRead(const std::string& folder, bool compressed);
 
     std::string folder;
     DirectorySearch listing;
-    DirectorySearch aiffFiles;
-    DirectorySearch wavFiles;
-    // When read ahead: the heads of the AIFF files, then those of the WAV files.
+    std::deque<DirectorySearch> searches;
+    // When read ahead: the heads of the files of every search, in the searches' order.
     std::vector<FileHead> heads;
 
-    std::size_t soundFileCount() const {
-        return aiffFiles.entries().size() + wavFiles.entries().size();
-    }
-    const DirectoryEntry& soundFile(std::size_t i) const {
-        const std::size_t aiff = aiffFiles.entries().size();
-        return i < aiff ? aiffFiles.entries()[i] : wavFiles.entries()[i - aiff];
-    }
+    std::size_t soundFileCount() const { return soundFileCount_; }
+    const DirectoryEntry& soundFile(std::size_t i) const;
+    // Whether a sound file is the first that its search found.
+    bool firstOfItsSearch(std::size_t i) const;
     FileHead readHead(std::size_t i) const;
     // Closes the folder once every head that is needed has been read.
     void closeFolder();
+
+  private:
+    std::size_t soundFileCount_ = 0;
 };
 
 // The folders that a scan queues from a listing: entries whose attribute word is the
@@ -59,7 +61,7 @@ std::vector<std::string> subfoldersOf(const DirectorySearch& listing, const std:
 // under the lock, to the thread that takes it.
 class FolderPrefetch {
   public:
-    FolderPrefetch(int threads, bool descend);
+    FolderPrefetch(int threads, bool descend, bool compressed);
     ~FolderPrefetch();
     FolderPrefetch(const FolderPrefetch&) = delete;
     FolderPrefetch& operator=(const FolderPrefetch&) = delete;
@@ -95,6 +97,7 @@ class FolderPrefetch {
     bool canReadAhead(std::size_t index) const;
 
     const bool descend_;
+    const bool compressed_;
     const std::size_t windowFolders_;
     const std::size_t chunkFiles_;
     std::mutex mutex_;

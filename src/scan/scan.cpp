@@ -18,8 +18,8 @@ namespace {
 class TreeScan {
   public:
     TreeScan(App& app, std::string_view medium, int threads, const std::atomic<bool>* stop)
-        : app_(app), medium_(medium), descend_(app.settings.scanSubdirectories), threads_(threads),
-          stop_(stop) {}
+        : app_(app), medium_(medium), descend_(app.settings.scanSubdirectories),
+          compressed_(app.settings.compressedFiles), threads_(threads), stop_(stop) {}
 
     ScanResult run(const std::string& root) {
         try {
@@ -44,7 +44,7 @@ class TreeScan {
         folderQueue_.push_back(root);
         std::optional<FolderPrefetch> prefetch;
         if (threads_ > 1) {
-            prefetch.emplace(threads_, descend_);
+            prefetch.emplace(threads_, descend_, compressed_);
             prefetch->restart(folderQueue_);
         }
         while (!folderQueue_.empty()) {
@@ -54,7 +54,7 @@ class TreeScan {
             if (prefetch)
                 takeFolder(*prefetch, folder);
             else
-                scanFolder(FolderRead(folder), false);
+                scanFolder(FolderRead(folder, compressed_), false);
         }
     }
 
@@ -68,7 +68,7 @@ class TreeScan {
         // The folder has changed since it was read ahead, or could not be read then:
         // it is read now, and what was read ahead beyond it holds only while its
         // subfolders are the same.
-        const FolderRead now(folder);
+        const FolderRead now(folder, compressed_);
         const bool sameQueue = ahead && (!descend_ || subfoldersOf(ahead->listing, folder) ==
                                                           subfoldersOf(now.listing, folder));
         scanFolder(now, false);
@@ -90,10 +90,9 @@ class TreeScan {
         app_.status.showMessageNow("Scanning " + read.folder);
         // One text for the folder of all its entries and their rows.
         const SharedText folder(read.folder);
-        const std::size_t aiffCount = read.aiffFiles.entries().size();
         for (std::size_t i = 0; i < read.soundFileCount(); ++i) {
             stopWhenTold();
-            const bool first = i == 0 || i == aiffCount;
+            const bool first = read.firstOfItsSearch(i);
             if (headsRead)
                 addFile(folder, read.soundFile(i), read.heads[i], first);
             else
@@ -132,6 +131,7 @@ class TreeScan {
     App& app_;
     const SharedText medium_;
     const bool descend_;
+    const bool compressed_;
     const int threads_;
     const std::atomic<bool>* stop_;
     std::deque<std::string> folderQueue_;

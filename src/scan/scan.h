@@ -33,7 +33,8 @@ std::vector<std::string> foldersNotRead(const ScanResult& result);
 int defaultScanThreads();
 
 // Walks folder breadth-first (and below it when scanSubdirectories is on) and adds
-// every AIFF and WAV file that the catalogue does not hold yet, with its row and
+// every AIFF and WAV file (and FLAC, Ogg and MP3 file when compressedFiles is on)
+// that the catalogue does not hold yet, with its row and
 // the given medium. Shows "Scanning " and each folder as it is searched.
 // With more than one thread, folders are listed and headers read ahead on that many
 // worker threads, while this thread takes them in the same order as a walk on one

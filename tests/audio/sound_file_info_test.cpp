@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace kalvendo {
 namespace {
 
 using test::TempDir;
+using namespace std::string_literals;
 
 std::string bytes(std::initializer_list<int> values) {
     std::string s;
@@ -80,7 +82,10 @@ TEST(ReadSoundFileInfo, FixedOffsetsOfWavAndAiff) {
          "g.wav",
          withByte(withByte(withByte(withByte(second, 28, 0), 29, 0), 30, 0), 31, 0),
          {176436, 2, 44100, 16, 0}},
-        {"a LIST chunk first: the fixed offsets", "h.wav", listFirst, {0, 1, 0x01010101, 1, 0}},
+        {"a LIST chunk first that reaches past 1 MiB: the fixed offsets",
+         "h.wav",
+         listFirst,
+         {0, 1, 0x01010101, 1, 0}},
         {"AIFF mono 88200 frames",
          "BASS.AIF",
          test::aiffFile(1, 88200, 16, 44100),
@@ -131,7 +136,10 @@ TEST(ReadSoundFileInfo, FixedOffsetsOfWavAndAiff) {
          test::aiffFile(1, 88200, 16, 44100),
          {4 + 26 + 16 + 176400, 1, 44100, 16, 2000}},
         {"WAVE without a dot: the WAV rules", "mWAVE", second, {176436, 2, 44100, 16, 1000}},
-        {".aifc: none", "m.aifc", test::aiffFile(1, 88200, 16, 44100), {0, 0, 0, 0, 0}},
+        {".aifc: the AIFF rules",
+         "m.aifc",
+         test::aiffFile(1, 88200, 16, 44100),
+         {4 + 26 + 16 + 176400, 1, 44100, 16, 2000}},
         {".waves: none", "n.waves", second, {0, 0, 0, 0, 0}},
         {".wav.bak: none", "o.wav.bak", second, {0, 0, 0, 0, 0}},
     };
@@ -141,6 +149,48 @@ TEST(ReadSoundFileInfo, FixedOffsetsOfWavAndAiff) {
         EXPECT_EQ(readSoundFileInfo(path), c.expected) << c.what;
     }
     EXPECT_EQ(readSoundFileInfo(dir.file("missing.wav")), SoundFileInfo{});
+}
+
+TEST(ReadSoundFileInfo, CompressedNamesOnOtherContents) {
+    const std::string wav = test::wavFile(44100, 2, 16, 176400);
+    const std::int32_t wavLength = static_cast<std::int32_t>(wav.size());
+    const HeaderCase cases[] = {
+        // libsndfile knows the contents, whatever the name.
+        {"a WAV under a FLAC name", "wav.flac", wav, {wavLength, 2, 44100, 16, 1000}},
+        {"a WAV under an MP3 name", "wav.MP3", wav, {wavLength, 2, 44100, 16, 1000}},
+        {"text under an MP3 name: only the length",
+         "notes.mp3",
+         "just some words\n",
+         {16, 0, 0, 0, 0}},
+        {"bytes no format knows under an Opus name",
+         "x.opus",
+         std::string(5000, 'x'),
+         {5000, 0, 0, 0, 0}},
+        {"the start of a FLAC stream without its metadata",
+         "cut.flac",
+         "fLaC\0\0\0\x22"s,
+         {8, 0, 0, 0, 0}},
+        {"an empty Ogg file", "empty.ogg", "", {0, 0, 0, 0, 0}},
+        {"an FLAC ending without a dot: no rules", "xflac", wav, {0, 0, 0, 0, 0}},
+    };
+    TempDir dir;
+    for (const HeaderCase& c : cases) {
+        const std::string path = dir.write(c.name, c.content);
+        EXPECT_EQ(readSoundFileInfo(path), c.expected) << c.what;
+        EXPECT_EQ(soundFileInfoFromHeader(path,
+                                          reinterpret_cast<const unsigned char*>(c.content.data()),
+                                          c.content.size()),
+                  c.expected)
+            << c.what << " (memory)";
+    }
+    // A named pipe or a folder under a compressed name is not read, and nothing waits.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.flac").c_str(), 0600), 0);
+    EXPECT_EQ(readSoundFileInfo(dir.file("pipe.flac")), SoundFileInfo{});
+    ASSERT_EQ(::mkfifo(dir.file("pipe.wav").c_str(), 0600), 0);
+    EXPECT_EQ(readSoundFileInfo(dir.file("pipe.wav")), SoundFileInfo{});
+    dir.mkdir("folder.mp3");
+    EXPECT_EQ(readSoundFileInfo(dir.file("folder.mp3")), SoundFileInfo{});
+    EXPECT_EQ(readSoundFileInfo(dir.file("missing.ogg")), SoundFileInfo{});
 }
 
 } // namespace

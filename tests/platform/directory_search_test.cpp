@@ -45,23 +45,28 @@ TEST(DirectorySearch, EntriesWithAttributesInNameOrder) {
     const DirectorySearch wavs(dir.path(), "*.wav");
     ASSERT_EQ(wavs.entries().size(), 3u);
     EXPECT_GT(wavs.lastWriteTime(wavs.entries()[0]).value_or(0), 0);
-    std::optional<std::time_t> when;
     char head[4];
-    EXPECT_EQ(wavs.readHead(wavs.entries()[0], head, sizeof head, &when), 1u);
-    EXPECT_TRUE(when.has_value());
+    {
+        const HeadFile file = wavs.openEntry(wavs.entries()[0]);
+        EXPECT_EQ(file.readAt(0, head, sizeof head), 1u);
+        EXPECT_EQ(file.readAt(1, head, sizeof head), 0u);
+        EXPECT_TRUE(file.isRegular());
+        EXPECT_EQ(file.length(), 1u);
+        EXPECT_TRUE(file.lastWrite().has_value());
+    }
     // A search that has let go of its folder keeps its entries but reads nothing.
     DirectorySearch closed(dir.path(), "*.wav");
     closed.closeFolder();
     EXPECT_EQ(closed.entries().size(), 3u);
-    EXPECT_EQ(closed.readHead(closed.entries()[0], head, sizeof head, &when), 0u);
-    EXPECT_FALSE(when.has_value());
+    EXPECT_FALSE(closed.openEntry(closed.entries()[0]).isOpen());
+    EXPECT_FALSE(closed.openEntry(closed.entries()[0]).lastWrite().has_value());
     EXPECT_TRUE(wavs.stamp().has_value());
     EXPECT_EQ(wavs.stamp(), folderStamp(dir.path()));
     dir.mkdir("new folder"); // a change the stamp shows whatever the clock's grain
     EXPECT_NE(wavs.stamp(), folderStamp(dir.path()));
     ::unlink(dir.file("a.wav").c_str());
-    EXPECT_EQ(wavs.readHead(wavs.entries()[0], head, sizeof head, &when), 0u);
-    EXPECT_FALSE(when.has_value());
+    EXPECT_EQ(wavs.openEntry(wavs.entries()[0]).readAt(0, head, sizeof head), 0u);
+    EXPECT_FALSE(wavs.openEntry(wavs.entries()[0]).lastWrite().has_value());
     EXPECT_TRUE(DirectorySearch(dir.file("missing"), "*.*").empty());
     EXPECT_TRUE(DirectorySearch(dir.file("a.wav"), "*.*").empty());
     EXPECT_FALSE(DirectorySearch(dir.file("missing"), "*.*").stamp().has_value());

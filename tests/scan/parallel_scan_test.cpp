@@ -212,8 +212,9 @@ TEST(ParallelScan, AiffAndWaveFilesComeWithTheAifAndWavFilesInNameOrder) {
     for (int threads : {1, 8}) {
         test::Fixture f;
         scanTree(f.app, dir.file("k"), "HDD", threads);
-        EXPECT_EQ(f.catalogueNames(), (std::vector<std::string>{"F.WAVE", "e.wave", "d.wav",
-                                                                "c.aif", "B.AIFF", "a.aif"}))
+        EXPECT_EQ(f.catalogueNames(),
+                  (std::vector<std::string>{"F.WAVE", "e.wave", "d.wav", "g.aifc", "c.aif",
+                                            "B.AIFF", "a.aif"}))
             << threads;
         std::vector<std::string> rows;
         for (int i = 0; i < f.app.rows().count(); ++i) {
@@ -227,9 +228,47 @@ TEST(ParallelScan, AiffAndWaveFilesComeWithTheAifAndWavFilesInNameOrder) {
                   (std::vector<std::string>{
                       "a.aif 1k 0.022sec 16 Mono 44100", "B.AIFF 2k 0.022sec 8 Stereo 22050",
                       "c.aif 2k 0.022sec 16 Mono 44100", "d.wav 3k 0.022sec 16 Stereo 44100",
-                      "e.wave 15k 0.100sec 24 Mono 48000", "F.WAVE 4k 0.022sec 16 Stereo 44100"}))
+                      "e.wave 15k 0.100sec 24 Mono 48000", "F.WAVE 4k 0.022sec 16 Stereo 44100",
+                      "g.aifc 2k 0.022sec 16 Mono 44100"}))
             << threads;
     }
+}
+
+TEST(ParallelScan, CompressedFilesComeAfterTheWavFilesInThreeSearchesWhenAskedFor) {
+    TempDir dir;
+    dir.write("k/a.wav", wav);
+    dir.write("k/b.aif", aiff);
+    for (const char* name :
+         {"c.mp3", "D.FLAC", "e.opus", "f.Ogg", "g.oga", "h.flac", "i.MP3", "j.ogg.txt", "k.m4a"})
+        dir.write(std::string("k/") + name, std::string(3000, 'x'));
+    for (bool compressed : {false, true})
+        for (int threads : {1, 8}) {
+            test::Fixture f;
+            f.app.settings.compressedFiles = compressed;
+            scanTree(f.app, dir.file("k"), "HDD", threads);
+            // Every search is in name order; the searches go AIFF, WAV, FLAC, Ogg, MP3.
+            const std::vector<std::string> found =
+                compressed
+                    ? std::vector<std::string>{"b.aif", "a.wav", "D.FLAC", "h.flac", "e.opus",
+                                               "f.Ogg", "g.oga", "c.mp3",  "i.MP3"}
+                    : std::vector<std::string>{"b.aif", "a.wav"};
+            std::vector<std::string> names = f.catalogueNames();
+            std::reverse(names.begin(), names.end());
+            EXPECT_EQ(names, found) << compressed << threads;
+            std::vector<std::string> sizes;
+            for (const std::string& name : found)
+                for (int i = 0; i < f.app.rows().count(); ++i)
+                    if (cellText(f.app.rows().at(i), NameColumn) == name)
+                        sizes.push_back(name + " " + cellText(f.app.rows().at(i), SizeColumn));
+            // Contents that no format knows keep the file's length, and the first
+            // file of each search is truncated to kilobytes, every further one plus one.
+            if (compressed) {
+                EXPECT_EQ(sizes, (std::vector<std::string>{"b.aif 1k", "a.wav 3k", "D.FLAC 2k",
+                                                           "h.flac 3k", "e.opus 2k", "f.Ogg 3k",
+                                                           "g.oga 3k", "c.mp3 2k", "i.MP3 3k"}))
+                    << threads;
+            }
+        }
 }
 
 TEST(ParallelScan, TheEntriesOfOneFolderShareItsTextAndThoseOfOneDayTheirDate) {

@@ -1,7 +1,18 @@
 #pragma once
 
+#include "audio/sound_file_info.h"
+
 #include <cstdint>
+#include <ostream>
 #include <string>
+
+namespace kalvendo {
+// Failures show the five numbers.
+inline void PrintTo(const SoundFileInfo& info, std::ostream* out) {
+    *out << "{size " << info.sizeBytes << ", channels " << info.channels << ", rate "
+         << info.sampleRate << ", bits " << info.bitsPerSample << ", ms " << info.durationMs << "}";
+}
+} // namespace kalvendo
 
 namespace kalvendo::test {
 
