@@ -351,6 +351,10 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.</translation>
             <translation>Unterordner durchsuchen</translation>
         </message>
         <message>
+            <source>Also FLAC, Ogg and MP3 files</source>
+            <translation>Auch FLAC-, Ogg- und MP3-Dateien</translation>
+        </message>
+        <message>
             <source>Scan...</source>
             <translation>Durchsuchen...</translation>
         </message>

@@ -351,6 +351,10 @@ The invalid references have been deleted from the database.</translation>
             <translation>Scan subdirectories</translation>
         </message>
         <message>
+            <source>Also FLAC, Ogg and MP3 files</source>
+            <translation>Also FLAC, Ogg and MP3 files</translation>
+        </message>
+        <message>
             <source>Scan...</source>
             <translation>Scan...</translation>
         </message>

@@ -45,9 +45,10 @@ constexpr const char* usage =
     "  kalvendo-cli list [--bytes] [--filter QUERY] CATALOGUE.kvd\n"
     "      The rows of a catalogue in list order, ten tab-separated cells per line;\n"
     "      with --filter only the rows that match QUERY (below).\n"
-    "  kalvendo-cli scan [--cd TITLE] [--no-subdirs] [--bytes] [--into IN.kvd] [--rows]\n"
-    "                    [--threads N] [--no-analysis] -o OUT.kvd FOLDER\n"
+    "  kalvendo-cli scan [--cd TITLE] [--no-subdirs] [--bytes] [--compressed] [--into IN.kvd]\n"
+    "                    [--rows] [--threads N] [--no-analysis] -o OUT.kvd FOLDER\n"
     "      Scans FOLDER as the window's scan buttons do and writes the catalogue to OUT.kvd.\n"
+    "      --compressed finds FLAC, Ogg and MP3 files too, as the option of the window does.\n"
     "      --threads N reads folders and headers ahead on N threads (1: all on one thread);\n"
     "      the catalogue is the same for every N. The new entries' sounds are then\n"
     "      analysed and their facts written beside OUT.kvd (OUT.kvd.facts); entries\n"
@@ -494,6 +495,8 @@ int runScan(const std::vector<std::string>& args) {
             console.app.settings.scanSubdirectories = false;
         } else if (arg == "--bytes") {
             console.app.settings.sizeInKilobytes = false;
+        } else if (arg == "--compressed") {
+            console.app.settings.compressedFiles = true;
         } else if (arg == "--rows") {
             printAdded = true;
         } else if (arg == "--no-analysis") {

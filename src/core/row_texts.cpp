@@ -35,7 +35,9 @@ std::string timeText(std::int32_t durationMs) {
     return (ms < 0 ? "-" : "") + std::to_string(magnitude / 1000) + "." + millis + "sec";
 }
 
-std::string_view channelsText(std::int32_t channels) {
+std::string channelsText(std::int32_t channels) {
+    if (channels > 2)
+        return std::to_string(channels) + " ch";
     return channels == 2 ? "Stereo" : "Mono";
 }
 
@@ -465,7 +467,7 @@ std::string_view cellView(const Row& row, int column, std::string& buffer) {
     case BitColumn:
         return buffer = std::to_string(entry.bitsPerSample);
     case ChannelsColumn:
-        return channelsText(entry.channels);
+        return buffer = channelsText(entry.channels);
     case FrequencyColumn:
         return buffer = std::to_string(entry.sampleRate);
     case DescriptionColumn:

@@ -34,7 +34,9 @@ extern const std::array<ColumnInfo, ColumnCount> columns;
 
 std::string sizeText(std::int32_t sizeBytes, bool kilobytes, KilobyteRounding rounding);
 std::string timeText(std::int32_t durationMs);
-std::string_view channelsText(std::int32_t channels);
+// "Mono" for one channel (and for a count of 0 or less), "Stereo" for two, and the
+// count for more ("6 ch").
+std::string channelsText(std::int32_t channels);
 
 // The order of the list. Letter case is ignored and letters with marks sort with
 // their base letters ("Ärger" with "arger", "ß" as "ss", a mark written as a

@@ -7,7 +7,7 @@
 
 namespace kalvendo {
 
-// The options: every click takes effect at once; OK reads all four boxes into the
+// The options: every click takes effect at once; OK reads all the boxes into the
 // flags, Cancel leaves them as the clicks set them.
 class OptionsDialog : public TemplateDialog {
     Q_OBJECT
@@ -19,6 +19,7 @@ class OptionsDialog : public TemplateDialog {
     void accept() override;
 
     QCheckBox* scanSubdirectories;
+    QCheckBox* compressedFiles;
     QCheckBox* byteBox;
     QCheckBox* kiloByteBox;
     QCheckBox* autoDelete;

@@ -214,6 +214,26 @@ TEST(Cli, ScanWritesTheCatalogueAndPrintsTheAddedRows) {
     EXPECT_EQ(test::readAll(out).substr(0, 3), "4\r\n");
 }
 
+TEST(Cli, ScanFindsCompressedFilesOnlyWhenAskedAndShowsChannelCounts) {
+    test::TempDir dir;
+    dir.write("tree/six.wav", test::wavFile(48000, 6, 16, 9600));
+    // libsndfile reads what the bytes hold: here a WAV under a FLAC name.
+    dir.write("tree/loop.flac", test::wavFile(44100, 2, 16, 4000));
+    dir.write("tree/sub.aifc", test::aiffFile(1, 1000, 16, 44100));
+    const std::string folder = dir.file("tree");
+    const std::string without =
+        withoutDates(cli("scan --rows -o '" + dir.file("a.kvd") + "' '" + folder + "'").out);
+    const std::string aifc = "sub.aifc\t" + folder + "\t1k\t0.022sec\tD\t16\tMono\t44100\t\tHDD\n";
+    const std::string six = "six.wav\t" + folder + "\t9k\t0.016sec\tD\t16\t6 ch\t48000\t\tHDD\n";
+    EXPECT_EQ(without, six + aifc);
+    const CliRun with =
+        cli("scan --compressed --rows -o '" + dir.file("b.kvd") + "' '" + folder + "'");
+    EXPECT_EQ(with.exitCode, 0);
+    EXPECT_EQ(withoutDates(with.out), "loop.flac\t" + folder +
+                                          "\t3k\t0.022sec\tD\t16\tStereo\t44100\t\tHDD\n" + six +
+                                          aifc);
+}
+
 TEST(Cli, ScanOnOneOrManyThreadsWritesTheSameCatalogue) {
     test::TempDir dir;
     for (int f = 0; f < 30; ++f)

@@ -87,10 +87,11 @@ TEST(RowTexts, TimeAndChannelTexts) {
                  {-450, "-0.450sec"}, {-2147483647 - 1, "-2147483.648sec"}};
     for (const Case& c : cases)
         EXPECT_EQ(timeText(c.ms), c.text);
-    EXPECT_EQ(channelsText(1), "Mono");
-    EXPECT_EQ(channelsText(2), "Stereo");
-    EXPECT_EQ(channelsText(0), "Mono");
-    EXPECT_EQ(channelsText(4), "Mono");
+    const std::pair<std::int32_t, const char*> channels[] = {
+        {1, "Mono"}, {2, "Stereo"}, {0, "Mono"},   {-1, "Mono"},   {-128, "Mono"},
+        {3, "3 ch"}, {6, "6 ch"},   {33, "33 ch"}, {127, "127 ch"}};
+    for (const auto& [count, text] : channels)
+        EXPECT_EQ(channelsText(count), text) << count;
 }
 
 TEST(RowTexts, CellsOfARecordInColumnOrder) {
@@ -114,6 +115,8 @@ TEST(RowTexts, CellsOfARecordInColumnOrder) {
         EXPECT_EQ(cellText(row, column), expected[column]) << column;
     settings.sizeInKilobytes = false;
     EXPECT_EQ(cellText(makeRow(r, settings, KilobyteRounding::PlusOne), SizeColumn), "1764044");
+    r.channels = 6;
+    EXPECT_EQ(cellText(makeRow(r, settings, KilobyteRounding::PlusOne), ChannelsColumn), "6 ch");
 }
 
 // Each group holds names that compare equal; the groups are in list order.

@@ -123,6 +123,18 @@ class AccessibilityTest : public QObject {
         o->reject();
         QVERIFY(s.scanSubdirectories);
 
+        // The compressed files: off at start, on at once, kept by Cancel.
+        open();
+        QVERIFY(!o->compressedFiles->isChecked() && !s.compressedFiles);
+        turnOver(o->compressedFiles, way);
+        QVERIFY(s.compressedFiles);
+        o->reject();
+        open();
+        QVERIFY(o->compressedFiles->isChecked());
+        turnOver(o->compressedFiles, way);
+        o->accept();
+        QVERIFY(!s.compressedFiles);
+
         open();
         turnOver(o->autoDelete, way);
         QVERIFY(s.autoDeleteInvalid);
