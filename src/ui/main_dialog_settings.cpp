@@ -44,6 +44,7 @@ void MainDialog::useSettings(SettingsStore& store) {
     settings.sizeInKilobytes = store.value(kept::sizeInKilobytes);
     settings.sizeInBytes = !settings.sizeInKilobytes;
     settings.autoDeleteInvalid = store.value(kept::autoDeleteInvalid);
+    settings.compressedFiles = store.value(kept::compressedFiles);
     QAction* playOnSelection = sampleList->playOnSelectionAction();
     playOnSelection->setChecked(store.value(kept::playOnSelection));
     connect(playOnSelection, &QAction::toggled, this,
@@ -95,6 +96,7 @@ void MainDialog::keepOptions() {
     store_->setValue(kept::scanSubdirectories, settings.scanSubdirectories);
     store_->setValue(kept::sizeInKilobytes, settings.sizeInKilobytes);
     store_->setValue(kept::autoDeleteInvalid, settings.autoDeleteInvalid);
+    store_->setValue(kept::compressedFiles, settings.compressedFiles);
 }
 
 // The catalogue of the window, once opened or saved, heads the recent list.

@@ -31,6 +31,7 @@ inline const SettingKey<bool> playOnSelection{"list/playOnSelection", false};
 inline const SettingKey<bool> scanSubdirectories{"options/scanSubdirectories", true};
 inline const SettingKey<bool> sizeInKilobytes{"options/sizeInKilobytes", true};
 inline const SettingKey<bool> autoDeleteInvalid{"options/autoDeleteInvalid", false};
+inline const SettingKey<bool> compressedFiles{"options/compressedFiles", false};
 // Paths are the file system's bytes; a list of them is separated by NUL bytes.
 inline const SettingKey<QByteArray> scanFolder{"folders/scan", {}};
 inline const SettingKey<QByteArray> copyFolder{"folders/copy", {}};

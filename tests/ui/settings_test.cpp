@@ -130,12 +130,13 @@ class SettingsTest : public QObject {
             w.useSettings(store);
             const Settings& s = w.app().settings;
             QVERIFY(s.scanSubdirectories && s.sizeInKilobytes && !s.sizeInBytes &&
-                    !s.autoDeleteInvalid);
+                    !s.autoDeleteInvalid && !s.compressedFiles);
             QVERIFY(!w.sampleList->playOnSelectionAction()->isChecked());
             QTimer::singleShot(0, [&w] {
                 w.optionsDialog()->byteBox->click();
                 w.optionsDialog()->scanSubdirectories->click();
                 w.optionsDialog()->autoDelete->click();
+                w.optionsDialog()->compressedFiles->click();
                 w.optionsDialog()->reject();
             });
             w.runCommand(32792);
@@ -155,6 +156,7 @@ class SettingsTest : public QObject {
         QCOMPARE(s.sizeInKilobytes, false);
         QCOMPARE(s.sizeInBytes, true);
         QCOMPARE(s.autoDeleteInvalid, true);
+        QCOMPARE(s.compressedFiles, true);
         QVERIFY(w.sampleList->playOnSelectionAction()->isChecked());
         QCOMPARE(w.menuAction(32777)->isChecked(), true);
         QCOMPARE(w.menuAction(32790)->isChecked(), false);
