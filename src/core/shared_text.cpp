@@ -12,7 +12,7 @@ namespace {
 
 // Pieces are aligned to their size, so that a text finds the count of its piece at
 // the piece's start.
-constexpr std::size_t pieceBytes = std::size_t{1} << 20;
+constexpr std::size_t pieceBytes = std::size_t{256} << 10;
 // Longer texts are heap blocks of their own.
 constexpr std::size_t largestTextInPiece = 4096;
 

@@ -89,7 +89,7 @@ class TreeScan {
         ++result_.foldersSearched;
         app_.status.showMessageNow("Scanning " + read.folder);
         // One text for the folder of all its entries and their rows.
-        const SharedText folder(read.folder);
+        const SharedText folder(read.folder, texts_);
         for (std::size_t i = 0; i < read.soundFileCount(); ++i) {
             stopWhenTold();
             const bool first = read.firstOfItsSearch(i);
@@ -105,7 +105,7 @@ class TreeScan {
         if (app_.catalogue.containsEntry(entry.name, folder))
             return;
         SampleRecord record;
-        record.fileName = entry.name;
+        record.fileName = SharedText(entry.name, texts_);
         record.folderPath = folder;
         record.medium = medium_;
         record.sizeBytes = head.info.sizeBytes;
@@ -136,6 +136,8 @@ class TreeScan {
     const std::atomic<bool>* stop_;
     std::deque<std::string> folderQueue_;
     std::unordered_map<std::string, SharedText> dates_;
+    // The names and folders of the new entries, without a heap block each.
+    TextChunks texts_;
     ScanResult result_;
 };
 
