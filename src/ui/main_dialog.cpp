@@ -376,8 +376,16 @@ void MainDialog::buildCommandTable() {
 
 void MainDialog::runCommand(int id) {
     const auto found = commands_.find(id);
-    if (found == commands_.end())
+    if (found == commands_.end() || commandRunning_)
         return;
+    // Rows may be on their way out until the command ends: nothing else may act on
+    // them meanwhile, not even Play on selection's wait running out.
+    commandRunning_ = true;
+    sampleList->stopAudition();
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{commandRunning_};
     const bool catalogueCommand = id == command::openDatabase || id == command::newDatabase ||
                                   id == command::relinkFolder || id == command::scanHd ||
                                   id == command::scanCd;

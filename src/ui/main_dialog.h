@@ -62,6 +62,8 @@ class MainDialog : public QMainWindow {
     explicit MainDialog(Dialogs* dialogs = nullptr, MediaControl* media = nullptr);
     ~MainDialog() override;
 
+    // Runs the command; a command asked for while another runs (by a timer inside
+    // one of its message boxes) is not run.
     void runCommand(int id);
     // Takes the values kept across runs from store and keeps every later change
     // there. Until then the window keeps its values for this run only.
@@ -145,6 +147,7 @@ class MainDialog : public QMainWindow {
     std::vector<std::string> recent_;
     QAction* recentEnd_ = nullptr;
     std::vector<QAction*> recentItems_;
+    bool commandRunning_ = false;
 };
 
 } // namespace kalvendo

@@ -34,6 +34,8 @@ class SampleListView : public QTableView {
     // The app gives the rows, the player, the message field and the dialogs;
     // runCommand runs a command of the window by its id. Called once the model is set.
     void attach(App& app, std::function<void(int)> runCommand);
+    // Play on selection forgets the row it was waiting to play.
+    void stopAudition() { auditionTimer_.stop(); }
     // Where "Show in folder" shows a file: the desktop's file manager unless set.
     void setFileManager(FileManager* manager) { fileManager_ = manager; }
     // What carries a drag out of the list with the actions it offers and proposes:

@@ -50,7 +50,11 @@ class RecordingStatus : public StatusFields {
 // Dialogs answered from a script that the test sets up; every message is kept.
 class ScriptedDialogs : public Dialogs {
   public:
-    void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    void showMessage(std::string_view text) override {
+        messages.emplace_back(text);
+        if (whileMessageShown)
+            whileMessageShown();
+    }
     std::optional<ChosenPath> chooseScanFolder(const FileFilter&) override {
         ++scanPickerShown;
         return scanFolder;
@@ -128,6 +132,8 @@ class ScriptedDialogs : public Dialogs {
     std::optional<RelinkChoice> relinkChoice; // nullopt: cancelled
     std::vector<RelinkProposal> relinkProposals;
     std::vector<RelinkCounts> relinkCountsShown;
+    // What happens while a message box is open, as a timer firing in its loop.
+    std::function<void()> whileMessageShown;
     std::deque<SaveChangesAnswer> saveChangesAnswers;
     int saveChangesAsked = 0;
     int scanPickerShown = 0, cdTitleShown = 0, openShown = 0, saveShown = 0, extensionErrors = 0;

@@ -128,6 +128,37 @@ class WindowCommandsTest : public QObject {
         w.runCommand(command::copyFile);
         QCOMPARE(dialogs.messages.back(), std::string("No file(s) selected"));
     }
+
+    // A message box of a command runs an event loop, in which a timer (Play on
+    // selection's wait) can ask for another command while rows are on their way
+    // out. That command is not run: it would act on rows the list no longer holds.
+    void noCommandRunsInsideAnother() {
+        test::TempDir dir;
+        test::ScriptedDialogs dialogs;
+        test::FakeMedia media;
+        MainDialog w(&dialogs, &media);
+        dir.write("s/a.wav", "a");
+        dir.write("s/z.txt", "z");
+        const std::string folder = dir.file("s");
+        dialogs.toOpen.push_back(dir.write("c.kvd", "2\r\na.wav," + folder +
+                                                        ",1,1,1.01.99,1,1,8,0,,HDD\r\nz.txt," +
+                                                        folder + ",1,1,1.01.99,1,1,8,0,,HDD\r\n"));
+        w.runCommand(command::openDatabase);
+        QCOMPARE(w.sampleList->model()->rowCount(), 2);
+        for (int row : {0, 1})
+            w.sampleList->selectionModel()->select(w.sampleList->model()->index(row, 0),
+                                                   QItemSelectionModel::Select |
+                                                       QItemSelectionModel::Rows);
+        dialogs.whileMessageShown = [&] { w.runCommand(command::play); };
+        w.runCommand(command::deleteFile);
+        QCOMPARE(dialogs.messages, std::vector<std::string>{"This file cannot be deleted."});
+        QVERIFY(media.fileNames.empty());
+        QCOMPARE(w.sampleList->model()->rowCount(), 1);
+        QCOMPARE(w.sampleList->model()->index(0, 0).data().toString(), QStringLiteral("z.txt"));
+        dialogs.whileMessageShown = nullptr;
+        w.runCommand(command::play);
+        QCOMPARE(media.fileNames, std::vector<std::string>{dir.file("s/z.txt")});
+    }
 };
 
 QTEST_MAIN(WindowCommandsTest)
