@@ -69,8 +69,10 @@ void removeRowAndEntry(App& app, int row, Catalogue::Position entry) {
     const SampleRecord& record = app.catalogue.at(entry);
     if (!app.rows().at(row).shows(record))
         app.rows().detachFrom(record);
-    app.catalogue.removeAt(entry);
+    // The row is marked first, so that whatever reads the rows elsewhere has let go
+    // of them before its entry goes.
     app.rows().remove(row);
+    app.catalogue.removeAt(entry);
     app.markCatalogueChanged();
 }
 

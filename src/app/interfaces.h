@@ -22,6 +22,12 @@ class RowList {
     virtual std::vector<int> selectedRows() = 0;
     // Makes exactly these rows, given in ascending order, the selection.
     virtual void setSelectedRows(const std::vector<int>& rows) = 0;
+    // The rows shown, in the order shown: every row, unless a filter leaves some
+    // out. The count settles the rows first.
+    virtual int shownCount() { return rows().count(); }
+    virtual int shownRow(int position) { return position; }
+    // Where a row is shown, or -1 when it is not.
+    virtual int positionShown(int row) { return row; }
 };
 
 // The status fields of the main window: the message field, the entry counter and

@@ -397,14 +397,24 @@ bool FilterQuery::narrows(const FilterQuery& previous) const {
         });
 }
 
-// The answers for folders that many rows share (the folder of thousands of rows is
-// one block of storage), so that such a text is searched once per term.
+// The answers for folders and media that many rows share (the folder of thousands
+// of rows is one block of storage, a short medium such as "HDD" is its own key), so
+// that such a text is searched once per term.
 struct FilterMatcher::SharedAnswers {
     struct Slot {
         std::uintptr_t key = 0;
         bool found = false;
     };
     std::array<Slot, 16384> slots{};
+
+    // The slots start empty: the key of an empty text, which holds no word.
+    bool found(const SharedText& where, const FoldedText& text, std::string& scratch) {
+        const std::uintptr_t key = where.storageKey();
+        Slot& slot = slots[(key >> 4 ^ key) % slots.size()];
+        if (slot.key != key)
+            slot = {key, text.foundIn(where, scratch)};
+        return slot.found;
+    }
 };
 
 namespace {
@@ -461,17 +471,12 @@ bool FilterMatcher::holds(const Step& step, const FilterSubject& subject) {
 bool FilterMatcher::wordFoundIn(const Step& step, const Row& row) {
     const FoldedText& text = step.term->text;
     const SampleRecord& entry = row.entry();
-    if (text.foundIn(entry.fileName, scratch_) || text.foundIn(row.description(), scratch_) ||
-        text.foundIn(entry.medium, scratch_))
+    if (text.foundIn(entry.fileName, scratch_) || text.foundIn(row.description(), scratch_))
         return true;
     if (!step.folders)
-        return text.foundIn(entry.folderPath, scratch_);
-    // The slots start empty: the key of an empty text, which holds no word.
-    const std::uintptr_t key = entry.folderPath.storageKey();
-    SharedAnswers::Slot& slot = step.folders->slots[(key >> 4) % step.folders->slots.size()];
-    if (slot.key != key)
-        slot = {key, text.foundIn(entry.folderPath, scratch_)};
-    return slot.found;
+        return text.foundIn(entry.medium, scratch_) || text.foundIn(entry.folderPath, scratch_);
+    return step.folders->found(entry.medium, text, scratch_) ||
+           step.folders->found(entry.folderPath, text, scratch_);
 }
 
 } // namespace kalvendo

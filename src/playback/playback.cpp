@@ -93,7 +93,8 @@ void audition(App& app) {
 }
 
 void playAll(App& app) {
-    const int rowCount = app.rows().count();
+    // The rows shown, in the order shown: a filter leaves the others out.
+    const int rowCount = app.rowList.shownCount();
     if (rowCount == 0) {
         app.dialogs.showMessage("No files found");
         return;
@@ -105,7 +106,7 @@ void playAll(App& app) {
     // Rows that cannot be played are passed over here, one after another, since
     // no change of state of the player will come for them.
     for (;;) {
-        const Row row = app.rows().at(app.playback.playAllIndex);
+        const Row row = app.rows().at(app.rowList.shownRow(app.playback.playAllIndex));
         const std::string path = rowFilePath(row);
         const std::string unreachable = unreachableText(app, row, path);
         if (unreachable.empty()) {
@@ -143,7 +144,7 @@ void onMediaStateChange(App& app) {
     if (app.media.isPlaying())
         return;
     const int next = app.playback.playAllIndex + 1;
-    if (next < app.rows().count()) {
+    if (next < app.rowList.shownCount()) {
         app.playback.playAllIndex = next;
         playAll(app);
     } else {

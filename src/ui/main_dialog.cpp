@@ -95,6 +95,7 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
                            DialogUnits(font()).rect(116, 156, 32, 12));
     buildSystemMenu(client);
     buildCommandTable();
+    connectFilter();
 
     createColumns();
     entriesLabel->setText(QStringLiteral("entries"));
@@ -177,10 +178,13 @@ void MainDialog::buildControls(QWidget* client) {
     helpButton = pictureButton(client, "HILFE", "helpButton", QStringLiteral("Help"), command::help,
                                342, 120);
 
+    // The filter field takes the top of the list's place.
+    filterField = new FilterEdit(client);
+    filterField->setGeometry(du.rect(4, 4, 332, 12));
     sampleList = new SampleListView(client);
     sampleList->setObjectName(QStringLiteral("sampleList"));
     sampleList->setAccessibleName(QStringLiteral("Samples"));
-    sampleList->setGeometry(du.rect(4, 4, 332, 142));
+    sampleList->setGeometry(du.rect(4, 17, 332, 129));
     sampleList->setModel(&model_);
     model_.setSelectionModel(sampleList->selectionModel());
     model_.setView(sampleList);
@@ -235,7 +239,7 @@ void MainDialog::buildControls(QWidget* client) {
         statusEdit(client, "messageField", QStringLiteral("Message"), du.rect(181, 148, 206, 12));
     messageField->setFocusPolicy(Qt::StrongFocus);
 
-    QWidget* tabOrder[] = {playButton,   playAllButton, helpButton, sampleList,
+    QWidget* tabOrder[] = {playButton,   playAllButton, helpButton, filterField, sampleList,
                            scanHdButton, scanCdButton,  stopButton, messageField};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
@@ -372,6 +376,36 @@ void MainDialog::buildCommandTable() {
     };
     for (const ColumnToggle& toggle : columnToggles)
         commands_[toggle.command] = [this, id = toggle.command] { toggleColumn(id); };
+}
+
+// The field's queries go to the rows; a wrong one is named in the message field
+// until the text reads again. Ctrl+F goes to the field, Enter and Escape back to
+// the list, which keeps its current row.
+void MainDialog::connectFilter() {
+    connect(
+        filterField, &FilterEdit::queryChanged, this,
+        [this](std::shared_ptr<const FilterQuery> query) { model_.setFilter(std::move(query)); });
+    connect(filterField, &FilterEdit::queryRejected, this, [this](const std::string& message) {
+        if (!message.empty())
+            status_->setMessage(message);
+        else if (messageField->text().startsWith(QStringLiteral("Bad filter term")))
+            status_->setMessage("");
+    });
+    connect(filterField, &FilterEdit::listRequested, this, [this] {
+        sampleList->setFocus(Qt::OtherFocusReason);
+        if (!sampleList->currentIndex().isValid() && model_.rowCount() > 0)
+            sampleList->selectionModel()->setCurrentIndex(model_.index(0, NameColumn),
+                                                          QItemSelectionModel::NoUpdate);
+    });
+    connect(&model_, &RowModel::shownRowsChanged, this, [this] {
+        status_->setShownCount(model_.filtered() ? std::optional<std::int64_t>(model_.rowCount())
+                                                 : std::nullopt);
+    });
+    auto* focusFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(focusFilter, &QShortcut::activated, this, [this] {
+        filterField->setFocus(Qt::ShortcutFocusReason);
+        filterField->selectAll();
+    });
 }
 
 void MainDialog::runCommand(int id) {

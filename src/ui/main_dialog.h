@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "ui/analysis_runner.h"
+#include "ui/filter_edit.h"
 #include "ui/help_viewer.h"
 #include "ui/options_dialog.h"
 #include "ui/picture_button.h"
@@ -85,6 +86,7 @@ class MainDialog : public QMainWindow {
     PresenceWatch* presenceWatch() const { return presence_; }
     AnalysisRunner* analysisRunner() const { return analysis_; }
 
+    FilterEdit* filterField;
     SampleListView* sampleList;
     QLineEdit* messageField;
     QLineEdit* entryCounter;
@@ -114,6 +116,7 @@ class MainDialog : public QMainWindow {
     void addMenuShortcuts();
     void buildSystemMenu(QWidget* client);
     void buildCommandTable();
+    void connectFilter();
     void createColumns();
     void toggleColumn(int id);
     void showHelp();

@@ -28,7 +28,20 @@ void QtStatus::setTitle(std::string_view text) {
 }
 
 void QtStatus::setEntryCounter(std::string_view text) {
-    counter_->setText(fromBytes(text));
+    entries_ = std::string(text);
+    showCounter();
+}
+
+void QtStatus::setShownCount(std::optional<std::int64_t> shown) {
+    shown_ = shown;
+    showCounter();
+}
+
+// While a filter is on, the counter says how many of the entries it shows.
+void QtStatus::showCounter() {
+    counter_->setText(shown_ ? QString::number(*shown_) + QStringLiteral(" of ") +
+                                   fromBytes(entries_) + QStringLiteral(" entries")
+                             : fromBytes(entries_));
 }
 
 void QtStatus::startProgress(std::int64_t total) {

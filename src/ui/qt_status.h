@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <optional>
+#include <string>
+
 namespace kalvendo {
 
 // The status fields of the main window. The progress bar counts every step, but
@@ -18,12 +21,15 @@ class QtStatus : public StatusFields {
     void setMessage(std::string_view text) override;
     void showMessageNow(std::string_view text) override;
     void setEntryCounter(std::string_view text) override;
+    // The number of rows a filter shows, or none while no filter is on.
+    void setShownCount(std::optional<std::int64_t> shown);
     void startProgress(std::int64_t total) override;
     void advanceProgress() override;
     void setTitle(std::string_view text) override;
 
   private:
     void show(bool repaintNow);
+    void showCounter();
 
     QWidget* window_;
     QLineEdit* message_;
@@ -32,6 +38,8 @@ class QtStatus : public StatusFields {
     std::int64_t total_ = 100, position_ = 100;
     int drawnPermille_ = -1;
     QElapsedTimer sincePaint_;
+    std::string entries_ = "0";
+    std::optional<std::int64_t> shown_;
 };
 
 } // namespace kalvendo

@@ -1,12 +1,14 @@
 #include "ui/row_model.h"
 
 #include "analysis/facts_texts.h"
+#include "scan/scan.h"
 #include "ui/text_bytes.h"
 
 #include <QBrush>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -24,7 +26,16 @@ std::string_view boundedPrefix(std::string_view text, std::size_t limit) {
 
 } // namespace
 
-RowModel::RowModel(QObject* parent) : QAbstractTableModel(parent), rows_(this) {}
+RowModel::RowModel(QObject* parent)
+    : QAbstractTableModel(parent), rows_(this),
+      filterJob_(defaultScanThreads(), [this](std::uint64_t run) {
+          QMetaObject::invokeMethod(
+              this, [this, run] { takeFilterResult(run); }, Qt::QueuedConnection);
+      }) {}
+
+RowModel::~RowModel() {
+    filterJob_.stop();
+}
 
 std::vector<int> RowModel::selectedRows() {
     // The selection refers to the rows the view shows, which are the settled ones.
@@ -33,7 +44,7 @@ std::vector<int> RowModel::selectedRows() {
         return rows;
     for (const QItemSelectionRange& range : selection_->selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(row);
+            rows.push_back(listRow(row));
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
@@ -43,7 +54,11 @@ void RowModel::setSelectedRows(const std::vector<int>& rows) {
     if (!selection_)
         return;
     selection_->clearSelection();
-    reselect(rows.begin(), rows.end());
+    // Rows of the list: those a filter hides are left out (-1).
+    std::vector<int> shown(rows.begin(), rows.end());
+    for (int& row : shown)
+        row = viewRow(row);
+    reselect(shown.begin(), shown.end());
     // The view learns of the new selection in one signal.
     emit selection_->selectionChanged(selection_->selection(), {});
 }
@@ -59,7 +74,32 @@ QModelIndex RowModel::index(int row, int column, const QModelIndex& parent) cons
 }
 
 int RowModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows_.settledCount();
+    if (parent.isValid())
+        return 0;
+    return shown_ ? static_cast<int>(shown_->size()) : rows_.settledCount();
+}
+
+int RowModel::shownCount() {
+    rows_.settle();
+    return rowCount();
+}
+
+int RowModel::listRow(int viewRow) const {
+    if (!shown_)
+        return viewRow;
+    return viewRow >= 0 && static_cast<std::size_t>(viewRow) < shown_->size()
+               ? static_cast<int>((*shown_)[static_cast<std::size_t>(viewRow)])
+               : -1;
+}
+
+int RowModel::viewRow(int listRow) const {
+    if (!shown_ || listRow < 0)
+        return listRow;
+    const auto at =
+        std::lower_bound(shown_->begin(), shown_->end(), static_cast<std::uint32_t>(listRow));
+    return at != shown_->end() && *at == static_cast<std::uint32_t>(listRow)
+               ? static_cast<int>(at - shown_->begin())
+               : -1;
 }
 
 int RowModel::columnCount(const QModelIndex& parent) const {
@@ -93,10 +133,10 @@ QString factsToolTip(const Row& row, const FactsTable* facts) {
 
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     // A row on its way out may show an entry that is already gone.
-    if (!index.isValid() || index.row() >= rows_.settledCount() ||
-        rows_.removalPending(index.row()))
+    const int at = index.isValid() ? listRow(index.row()) : -1;
+    if (at < 0 || at >= rows_.settledCount() || rows_.removalPending(at))
         return {};
-    const Row& row = rows_.settledAt(index.row());
+    const Row& row = rows_.settledAt(at);
     if (role == Qt::ToolTipRole) {
         const QString offline = offlineText(row, presence_);
         const QString facts = factsToolTip(row, facts_);
@@ -139,23 +179,53 @@ void RowModel::sort(int column, Qt::SortOrder order) {
     rows_.setOrder({column, order == Qt::DescendingOrder});
 }
 
+// While a filter is on, new rows are not shown until it has run again; the rows
+// shown after them move down.
 void RowModel::beginInsert(int first, int last) {
     holdTopRow();
-    beginInsertRows({}, first, last);
+    if (!shown_) {
+        beginInsertRows({}, first, last);
+        return;
+    }
+    const auto count = static_cast<std::uint32_t>(last - first + 1);
+    for (std::uint32_t& row : *shown_)
+        if (row >= static_cast<std::uint32_t>(first))
+            row += count;
 }
 
 void RowModel::endInsert() {
-    endInsertRows();
+    if (!shown_)
+        endInsertRows();
+    refilterSoon();
     restoreTopRow();
 }
 
 void RowModel::beginRemove(int first, int last) {
     holdTopRow();
-    beginRemoveRows({}, first, last);
+    if (!shown_) {
+        beginRemoveRows({}, first, last);
+        return;
+    }
+    auto& shown = *shown_;
+    const auto from =
+        std::lower_bound(shown.begin(), shown.end(), static_cast<std::uint32_t>(first));
+    const auto to = std::upper_bound(from, shown.end(), static_cast<std::uint32_t>(last));
+    removedFirst_ = static_cast<int>(from - shown.begin());
+    removedLast_ = static_cast<int>(to - shown.begin()) - 1;
+    if (removedFirst_ <= removedLast_)
+        beginRemoveRows({}, removedFirst_, removedLast_);
+    const auto count = static_cast<std::uint32_t>(last - first + 1);
+    for (auto row = shown.erase(from, to); row != shown.end(); ++row)
+        *row -= count;
 }
 
 void RowModel::endRemove() {
-    endRemoveRows();
+    if (!shown_)
+        endRemoveRows();
+    else if (removedFirst_ <= removedLast_)
+        endRemoveRows();
+    removedFirst_ = removedLast_ = -1;
+    refilterSoon();
     restoreTopRow();
 }
 
@@ -170,27 +240,47 @@ std::vector<int> RowModel::beginMove() {
         const QSignalBlocker quiet(selection_);
         selection_->clearSelection();
     }
-    // The rows are followed one column each: rows move, columns stay.
+    // The rows are followed one column each: rows move, columns stay. They are
+    // followed as list rows; so are the rows a filter shows.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     moving_ = persistentIndexList();
     std::vector<int> rows;
-    rows.reserve(static_cast<std::size_t>(moving_.size()) + selectedBeforeMove_.size());
+    rows.reserve(static_cast<std::size_t>(moving_.size()) + selectedBeforeMove_.size() +
+                 (shown_ ? shown_->size() : 0));
     for (const QModelIndex& index : moving_)
-        rows.push_back(index.row());
+        rows.push_back(listRow(index.row()));
     rows.insert(rows.end(), selectedBeforeMove_.begin(), selectedBeforeMove_.end());
+    if (shown_)
+        rows.insert(rows.end(), shown_->begin(), shown_->end());
     return rows;
 }
 
 void RowModel::endMove(const std::vector<int>& newRows) {
+    const auto selectedEnd =
+        newRows.begin() + moving_.size() + static_cast<std::ptrdiff_t>(selectedBeforeMove_.size());
+    if (shown_) {
+        // The rows shown that are still there, where they are now.
+        std::vector<std::uint32_t> kept;
+        kept.reserve(shown_->size());
+        for (auto row = selectedEnd; row != newRows.end(); ++row)
+            if (*row >= 0)
+                kept.push_back(static_cast<std::uint32_t>(*row));
+        std::sort(kept.begin(), kept.end());
+        shown_ = std::move(kept);
+    }
     QModelIndexList to;
     to.reserve(moving_.size());
     for (qsizetype i = 0; i < moving_.size(); ++i) {
-        const int row = newRows[static_cast<std::size_t>(i)];
+        const int row = viewRow(newRows[static_cast<std::size_t>(i)]);
         to.append(row < 0 ? QModelIndex() : index(row, moving_[i].column()));
     }
     changePersistentIndexList(moving_, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    reselect(newRows.begin() + moving_.size(), newRows.end());
+    std::vector<int> selected(newRows.begin() + moving_.size(), selectedEnd);
+    for (int& row : selected)
+        row = viewRow(row);
+    reselect(selected.begin(), selected.end());
+    refilterSoon();
     moving_.clear();
     selectedBeforeMove_.clear();
     restoreTopRow();
@@ -238,26 +328,125 @@ void RowModel::restoreTopRow() {
 }
 
 void RowModel::presenceChanged() {
-    if (rows_.settledCount() > 0)
-        emit dataChanged(index(0, 0), index(rows_.settledCount() - 1, ColumnCount - 1),
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
                          {Qt::ForegroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 void RowModel::factsChanged() {
-    if (rows_.settledCount() > 0)
-        emit dataChanged(index(0, 0), index(rows_.settledCount() - 1, ColumnCount - 1),
-                         {Qt::ToolTipRole});
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::ToolTipRole});
 }
 
 void RowModel::columnChanged(int column) {
-    if (rows_.settledCount() > 0)
-        emit dataChanged(index(0, column), index(rows_.settledCount() - 1, column),
-                         {Qt::DisplayRole});
+    if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+    // The texts a filter looked at may be others now.
+    refilterSoon();
 }
 
 void RowModel::cellChanged(int row, int column) {
-    const QModelIndex cell = index(row, column);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    if (const QModelIndex cell = index(viewRow(row), column); cell.isValid())
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    // The row may match the filter now, or no longer.
+    refilterSoon();
+}
+
+void RowModel::beginReset() {
+    beginResetModel();
+    if (shown_)
+        shown_->clear();
+}
+
+void RowModel::endReset() {
+    endResetModel();
+    refilterSoon();
+}
+
+// The filter's threads read the rows: they stop before the rows change, and what
+// they found is not shown, as it speaks of rows as they were.
+void RowModel::beforeChange() {
+    filterJob_.stop();
+    shownQuery_.reset();
+}
+
+void RowModel::setFilter(std::shared_ptr<const FilterQuery> query) {
+    filterJob_.stop();
+    filterRun_ = 0;
+    query_ = query && !query->empty() ? std::move(query) : nullptr;
+    if (query_) {
+        startFilter();
+    } else {
+        shownQuery_.reset();
+        if (shown_)
+            showRows(std::nullopt);
+    }
+}
+
+void RowModel::startFilter() {
+    rows_.settle();
+    filterJob_.stop();
+    // Narrowing the query shown: only its rows can match.
+    const bool narrows = shown_ && shownQuery_ && query_->narrows(*shownQuery_);
+    FilterCandidates candidates{rows_, std::nullopt};
+    if (narrows)
+        candidates.given = std::span<const std::uint32_t>(*shown_);
+    filterRun_ = filterJob_.start(query_, candidates);
+}
+
+// Many changes at once (a scan's batch, a delete of many rows) run the filter once.
+void RowModel::refilterSoon() {
+    if (!query_ || refilterPosted_)
+        return;
+    refilterPosted_ = true;
+    filterRun_ = filterRun_ != 0 ? filterRun_ : ~std::uint64_t{0};
+    QTimer::singleShot(0, this, [this] {
+        refilterPosted_ = false;
+        if (query_)
+            startFilter();
+    });
+}
+
+void RowModel::takeFilterResult(std::uint64_t run) {
+    if (run != filterRun_)
+        return;
+    std::optional<FilterJob::Result> result = filterJob_.takeResult();
+    if (!result || result->run != run || !result->rows)
+        return;
+    filterRun_ = 0;
+    shownQuery_ = query_;
+    showRows(std::move(result->rows));
+}
+
+// Shows other rows, or every row. The selected rows and the current row that are
+// still shown stay so, and the current row stays in view.
+void RowModel::showRows(std::optional<std::vector<std::uint32_t>> rows) {
+    std::vector<int> selected = selectedRows();
+    if (!selected.empty() && selection_) {
+        const QSignalBlocker quiet(selection_);
+        selection_->clearSelection();
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> listRows;
+    listRows.reserve(static_cast<std::size_t>(from.size()));
+    for (const QModelIndex& index : from)
+        listRows.push_back(listRow(index.row()));
+    shown_ = std::move(rows);
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int row = viewRow(listRows[static_cast<std::size_t>(i)]);
+        to.append(row < 0 ? QModelIndex() : index(row, from[i].column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    for (int& row : selected)
+        row = viewRow(row);
+    reselect(selected.begin(), selected.end());
+    if (view_ && view_->currentIndex().isValid())
+        view_->scrollTo(view_->currentIndex());
+    emit shownRowsChanged();
 }
 
 } // namespace kalvendo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/facts_table.h"
+#include "app/filter_job.h"
 #include "app/interfaces.h"
 #include "app/media_presence.h"
 #include "core/sorted_rows.h"
@@ -15,7 +16,10 @@ namespace kalvendo {
 // The list's rows for the table view: the rows live in a SortedRows, in list
 // order, and texts are made only when the view asks for them. Many rows added or
 // removed at once are one change of layout, so the user's selection, current row
-// and the rows in view stay as they were.
+// and the rows in view stay as they were. While a filter is on, the view shows
+// only the rows that match it (their numbers, 4 bytes each), still in list order;
+// the filter runs on the scan's threads, and each change of the rows stops it
+// before the change and runs it again afterwards.
 class RowModel : public QAbstractTableModel, public RowList, private RowObserver {
     Q_OBJECT
   public:
@@ -24,10 +28,25 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     static constexpr std::size_t cellTextLimit = 4096;
 
     explicit RowModel(QObject* parent = nullptr);
+    ~RowModel() override;
 
     SortedRows& rows() override { return rows_; }
     std::vector<int> selectedRows() override;
     void setSelectedRows(const std::vector<int>& rows) override;
+    int shownCount() override;
+    int shownRow(int position) override { return listRow(position); }
+    int positionShown(int row) override { return viewRow(row); }
+
+    // Shows only the rows that match query, once it has run; none or a query
+    // without terms shows every row. A query that only narrows the one shown looks
+    // among the rows shown.
+    void setFilter(std::shared_ptr<const FilterQuery> query);
+    bool filtered() const { return shown_.has_value(); }
+    // True while the rows shown are not yet those of the filter set.
+    bool filterPending() const { return filterRun_ != 0; }
+    // The list row of a row of the view, and the other way round (-1: not shown).
+    int listRow(int viewRow) const;
+    int viewRow(int listRow) const;
     void setSelectionModel(QItemSelectionModel* selection) { selection_ = selection; }
     // The view whose top row stays at the top when many rows come or go at once.
     void setView(QAbstractItemView* view) { view_ = view; }
@@ -50,9 +69,13 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     // Shows the rows by column; rows of equal values keep name order.
     void sort(int column, Qt::SortOrder order) override;
 
+  signals:
+    // The rows shown are others now: a filter has run, or was set or cleared.
+    void shownRowsChanged();
+
   private:
-    void beginReset() override { beginResetModel(); }
-    void endReset() override { endResetModel(); }
+    void beginReset() override;
+    void endReset() override;
     void beginInsert(int first, int last) override;
     void endInsert() override;
     void beginRemove(int first, int last) override;
@@ -61,6 +84,11 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     void endMove(const std::vector<int>& newRows) override;
     void cellChanged(int row, int column) override;
     void columnChanged(int column) override;
+    void beforeChange() override;
+    void startFilter();
+    void refilterSoon();
+    void takeFilterResult(std::uint64_t run);
+    void showRows(std::optional<std::vector<std::uint32_t>> rows);
     void holdTopRow();
     void restoreTopRow();
     void reselect(std::vector<int>::const_iterator first, std::vector<int>::const_iterator last);
@@ -73,6 +101,16 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     QPersistentModelIndex topRow_;
     const MediaPresence* presence_ = nullptr;
     const FactsTable* facts_ = nullptr;
+
+    // The filter: the query set, the rows shown (list rows, ascending) and the
+    // query they are the very result of while the rows have not changed since.
+    std::shared_ptr<const FilterQuery> query_;
+    std::optional<std::vector<std::uint32_t>> shown_;
+    std::shared_ptr<const FilterQuery> shownQuery_;
+    std::uint64_t filterRun_ = 0;
+    bool refilterPosted_ = false;
+    int removedFirst_ = -1, removedLast_ = -1; // view rows of a removal under way
+    FilterJob filterJob_;
 };
 
 // The levels and the embedded metadata of a row's sound, one item per line; empty

@@ -50,8 +50,9 @@ SampleListView::SampleListView(QWidget* parent) : QTableView(parent) {
     });
     buildRowMenu();
 
-    connect(windowAction(QStringLiteral("Find"), Qt::CTRL | Qt::Key_F), &QAction::triggered, this,
-            &SampleListView::openFindBar);
+    // Ctrl+F is the filter's, above the list.
+    connect(windowAction(QStringLiteral("Find"), Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+            &QAction::triggered, this, &SampleListView::openFindBar);
     connect(windowAction(QStringLiteral("Find next"), Qt::Key_F3), &QAction::triggered, this,
             &SampleListView::findNext);
     connect(windowAction(QStringLiteral("Find previous"), Qt::SHIFT | Qt::Key_F3),
@@ -231,10 +232,12 @@ bool SampleListView::viewportEvent(QEvent* event) {
     const QRect rowRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
     // A row of an offline medium says so; any other shows its file's full path.
     const QVariant offline = model()->index(row, NameColumn).data(Qt::ToolTipRole);
-    QToolTip::showText(help->globalPos(),
-                       offline.isValid() ? offline.toString()
-                                         : fromBytes(rowFilePath(app_->rows().settledAt(row))),
-                       viewport(), rowRect);
+    QToolTip::showText(
+        help->globalPos(),
+        offline.isValid()
+            ? offline.toString()
+            : fromBytes(rowFilePath(app_->rows().settledAt(app_->rowList.shownRow(row)))),
+        viewport(), rowRect);
     return true;
 }
 
@@ -382,7 +385,7 @@ void SampleListView::placeFindBar() {
 void SampleListView::findText(const QString& text) {
     if (app_ == nullptr)
         return;
-    found_ = findRows(app_->rows(), toBytes(text));
+    found_ = foundRowsShown(toBytes(text));
     foundStale_ = false;
     // Cleared first, so that the view compares the new rows with nothing.
     selectionModel()->clearSelection();
@@ -406,6 +409,17 @@ void SampleListView::findText(const QString& text) {
         goToRow(found_.front());
 }
 
+// The rows of the view that hold text: a filter may leave some out.
+std::vector<int> SampleListView::foundRowsShown(const std::string& text) {
+    std::vector<int> found = findRows(app_->rows(), text);
+    std::size_t kept = 0;
+    for (const int row : found)
+        if (const int shown = app_->rowList.positionShown(row); shown >= 0)
+            found[kept++] = shown;
+    found.resize(kept);
+    return found;
+}
+
 void SampleListView::goToRow(int row) {
     const QModelIndex index = model()->index(row, currentColumn());
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -423,7 +437,7 @@ void SampleListView::stepToFound(bool forward) {
         return;
     }
     if (foundStale_) {
-        found_ = findRows(app_->rows(), toBytes(text));
+        found_ = foundRowsShown(toBytes(text));
         foundStale_ = false;
     }
     if (found_.empty())

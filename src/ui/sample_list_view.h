@@ -81,6 +81,7 @@ class SampleListView : public QTableView {
     int lowestSelectedRow() const;
     int currentColumn() const;
     void goToRow(int row);
+    std::vector<int> foundRowsShown(const std::string& text);
     void stepToFound(bool forward);
     void placeFindBar();
     void dragFiles();

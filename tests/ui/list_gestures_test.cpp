@@ -419,7 +419,7 @@ class ListGesturesTest : public QObject {
         QVERIFY(bar->isHidden());
         const QRect listPlace = t.list->geometry();
         const int rowsHeight = t.list->viewport()->height();
-        t.key(Qt::Key_F, Qt::ControlModifier);
+        t.key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(bar->isVisible());
         QCOMPARE(QApplication::focusWidget(), bar->edit());
         // The bar takes the foot of the list without covering a row.

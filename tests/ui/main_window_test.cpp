@@ -65,7 +65,9 @@ class MainWindowTest : public QObject {
         const DialogUnits du(w->font());
         QVERIFY(du.baseX > 0 && du.baseY > 0);
         QCOMPARE(w->centralWidget()->size(), du.size(392, 176));
-        QCOMPARE(w->sampleList->geometry(), du.rect(4, 4, 332, 142));
+        // The filter field above the list, in the top of the list's place.
+        QCOMPARE(w->filterField->geometry(), du.rect(4, 4, 332, 12));
+        QCOMPARE(w->sampleList->geometry(), du.rect(4, 17, 332, 129));
         QCOMPARE(w->playButton->pos(), QPoint(du.x(74), du.y(154)));
         QCOMPARE(w->scanHdButton->pos(), QPoint(du.x(342), du.y(30)));
         QCOMPARE(w->progressBar->geometry(), du.rect(184, 160, 204, 12));
