@@ -4,7 +4,7 @@
 //   filter_bench ROWS THREADS   prints one line per query: its name, ms (median of
 //                               5), the rows found and the plain scan's ms
 #include "app/filter_job.h"
-#include "core/catalogue.h"
+#include "filter_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -31,53 +31,6 @@ template <typename F> double medianMs(F&& f, int runs = 5) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-// A number that looks random, so that the rows' order in the list has nothing to do
-// with where their entries lie (a step of the same size from row to row would be
-// one that the processor learns to fetch ahead).
-std::uint64_t mixed(std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15u;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
-    return x ^ (x >> 31);
-}
-
-// A catalogue of n entries whose names, folders and numbers vary as a sample
-// library's do; names are scattered, so list order is far from memory order.
-void fill(Catalogue& catalogue, SortedRows& rows, int n) {
-    constexpr std::array<const char*, 12> kinds = {"kick", "snare", "hat",  "clap", "tom",  "crash",
-                                                   "ride", "perc",  "bass", "pad",  "lead", "vox"};
-    constexpr std::array<const char*, 9> flavours = {"snappy", "dry",  "wet",  "room",    "tape",
-                                                     "vinyl",  "soft", "hard", "Ambiance"};
-    constexpr std::array<const char*, 7> groups = {"Drums",  "Bass",  "Keys", "FX",
-                                                   "Vocals", "Loops", "Field"};
-    constexpr std::array<int, 4> rates = {22050, 44100, 48000, 96000};
-    constexpr std::array<int, 4> bits = {8, 16, 24, 32};
-    SampleRecord r;
-    r.dateText = "21.11.97";
-    std::string folder;
-    for (int i = 0; i < n; ++i) {
-        if (i % 50 == 0)
-            r.folderPath = "/home/musician/Samples/Library/" +
-                           std::string(groups[static_cast<std::size_t>(i / 5000 % 7)]) + "/Kit_" +
-                           std::to_string(i / 50) + "/Room";
-        const std::uint64_t scattered =
-            mixed(static_cast<std::uint64_t>(i)) % static_cast<std::uint64_t>(n);
-        const char* kind =
-            i % 1000000 == 777 ? "zanzibar" : kinds[static_cast<std::size_t>(i * 7 % 12)];
-        r.fileName = std::string(kind) + " " + std::to_string(scattered) + " " +
-                     flavours[static_cast<std::size_t>(i % 9)] + ".wav";
-        r.medium = i % 100 == 0 ? "CD Vol 3" : "HDD";
-        r.description = i % 20 == 0 ? "punchy" : "";
-        r.sizeBytes = 1000 + (i * 37 % 5000000);
-        r.durationMs = i * 13 % 20000;
-        r.channels = 1 + i % 2;
-        r.sampleRate = rates[static_cast<std::size_t>(i % 4)];
-        r.bitsPerSample = bits[static_cast<std::size_t>(i / 4 % 4)];
-        rows.add(Row::ofEntry(catalogue.addTail(r), true, KilobyteRounding::Truncated));
-    }
-    rows.settle();
 }
 
 FilterQuery parsed(const char* text) {
@@ -108,7 +61,7 @@ int main(int argc, char** argv) {
     const int n = std::atoi(argv[1]), threads = std::atoi(argv[2]);
     Catalogue catalogue;
     SortedRows rows;
-    fill(catalogue, rows, n);
+    bench::fill(catalogue, rows, n);
     const FilterCandidates all{rows, std::nullopt};
 
     struct Query {
@@ -129,7 +82,11 @@ int main(int argc, char** argv) {
         const FilterQuery query = parsed(q.text);
         std::size_t found = 0;
         const double ms = medianMs([&] { found = filterRows(all, query, threads)->size(); });
-        const double plainMs = medianMs([&] { plainScan(rows, q.plain); });
+        // Its count is used, so that the scan is not left out as work without a result.
+        std::size_t plainFound = 0;
+        const double plainMs = medianMs([&] { plainFound = plainScan(rows, q.plain); });
+        if (plainFound > static_cast<std::size_t>(n))
+            return 1;
         std::printf("%s %.1f found %zu plain %.1f\n", q.name, ms, found, plainMs);
     }
     // A word typed letter by letter: the first letter looks at every row, each

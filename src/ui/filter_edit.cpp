@@ -10,10 +10,12 @@ FilterEdit::FilterEdit(QWidget* parent) : QLineEdit(parent) {
     setObjectName(QStringLiteral("filterField"));
     setAccessibleName(tr("Filter"));
     setPlaceholderText(tr("Filter: words, -word, name: rate:44.1k bits:24 ch:mono len:<1"));
-    setToolTip(tr("Shows only the rows that match (Ctrl+F). Words look in Name, Path, "
-                  "Description and Medium; -word leaves rows out; name: path: desc: "
-                  "medium: rate: bits: ch: len: size: look at one column, with <, <=, >, >= "
-                  "or a range A-B for numbers."));
+    setProperty("help",
+                tr("Shows only the rows that match (Ctrl+F). Words look in Name, Path, "
+                   "Description and Medium; -word leaves rows out; name: path: desc: "
+                   "medium: rate: bits: ch: len: size: look at one column, with <, <=, >, >= "
+                   "or a range A-B for numbers."));
+    setToolTip(property("help").toString());
     setClearButtonEnabled(true);
     // A query may be long (one pasted from a list of words); a field keeps 32767
     // characters unless told otherwise.

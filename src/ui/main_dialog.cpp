@@ -386,10 +386,15 @@ void MainDialog::connectFilter() {
         filterField, &FilterEdit::queryChanged, this,
         [this](std::shared_ptr<const FilterQuery> query) { model_.setFilter(std::move(query)); });
     connect(filterField, &FilterEdit::queryRejected, this, [this](const std::string& message) {
-        if (!message.empty())
+        // The start of the message names the term; the whole is the field's tooltip.
+        if (!message.empty()) {
             status_->setMessage(message);
-        else if (messageField->text().startsWith(QStringLiteral("Bad filter term")))
+            messageField->setCursorPosition(0);
+        } else if (messageField->text().startsWith(QStringLiteral("Bad filter term"))) {
             status_->setMessage("");
+        }
+        filterField->setToolTip(message.empty() ? filterField->property("help").toString()
+                                                : QString::fromStdString(message));
     });
     connect(filterField, &FilterEdit::listRequested, this, [this] {
         sampleList->setFocus(Qt::OtherFocusReason);

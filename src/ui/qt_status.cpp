@@ -38,10 +38,14 @@ void QtStatus::setShownCount(std::optional<std::int64_t> shown) {
 }
 
 // While a filter is on, the counter says how many of the entries it shows.
+// The field is narrow: its start shows, and the whole text is its tooltip.
 void QtStatus::showCounter() {
-    counter_->setText(shown_ ? QString::number(*shown_) + QStringLiteral(" of ") +
-                                   fromBytes(entries_) + QStringLiteral(" entries")
-                             : fromBytes(entries_));
+    const QString text = shown_ ? QString::number(*shown_) + QStringLiteral(" of ") +
+                                      fromBytes(entries_) + QStringLiteral(" entries")
+                                : fromBytes(entries_);
+    counter_->setText(text);
+    counter_->setCursorPosition(0);
+    counter_->setToolTip(shown_ ? text : QString());
 }
 
 void QtStatus::startProgress(std::int64_t total) {
