@@ -276,6 +276,21 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.</translation>
         </message>
     </context>
     <context>
+        <name>kalvendo::FilterEdit</name>
+        <message>
+            <source>Filter</source>
+            <translation>Filter</translation>
+        </message>
+        <message>
+            <source>Filter: words, -word, name: rate:44.1k bits:24 ch:mono len:&lt;1</source>
+            <translation>Filter: Wörter, -Wort, name: rate:44.1k bits:24 ch:mono len:&lt;1</translation>
+        </message>
+        <message>
+            <source>Shows only the rows that match (Ctrl+F). Words look in Name, Path, Description and Medium; -word leaves rows out; name: path: desc: medium: rate: bits: ch: len: size: look at one column, with &lt;, &lt;=, &gt;, &gt;= or a range A-B for numbers.</source>
+            <translation>Zeigt nur die passenden Zeilen (Strg+F). Wörter suchen in Name, Pfad, Beschreibung und Medium; -Wort lässt Zeilen weg; name: path: desc: medium: rate: bits: ch: len: size: sehen in eine Spalte, mit &lt;, &lt;=, &gt;, &gt;= oder einem Bereich A-B für Zahlen.</translation>
+        </message>
+    </context>
+    <context>
         <name>kalvendo::FindBar</name>
         <message>
             <source>Find:</source>

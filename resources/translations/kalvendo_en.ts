@@ -276,6 +276,21 @@ The invalid references have been deleted from the database.</translation>
         </message>
     </context>
     <context>
+        <name>kalvendo::FilterEdit</name>
+        <message>
+            <source>Filter</source>
+            <translation>Filter</translation>
+        </message>
+        <message>
+            <source>Filter: words, -word, name: rate:44.1k bits:24 ch:mono len:&lt;1</source>
+            <translation>Filter: words, -word, name: rate:44.1k bits:24 ch:mono len:&lt;1</translation>
+        </message>
+        <message>
+            <source>Shows only the rows that match (Ctrl+F). Words look in Name, Path, Description and Medium; -word leaves rows out; name: path: desc: medium: rate: bits: ch: len: size: look at one column, with &lt;, &lt;=, &gt;, &gt;= or a range A-B for numbers.</source>
+            <translation>Shows only the rows that match (Ctrl+F). Words look in Name, Path, Description and Medium; -word leaves rows out; name: path: desc: medium: rate: bits: ch: len: size: look at one column, with &lt;, &lt;=, &gt;, &gt;= or a range A-B for numbers.</translation>
+        </message>
+    </context>
+    <context>
         <name>kalvendo::FindBar</name>
         <message>
             <source>Find:</source>
