@@ -291,6 +291,45 @@ class FilterTest : public QObject {
         QCOMPARE(t.list->model()->rowCount(), 7);
     }
 
+    void rowsRemovedAndAddedUnderARunningFilterNeverShowWrongly() {
+        Window t({});
+        App& app = t.w.app();
+        for (int i = 0; i < 60000; ++i) {
+            SampleRecord r =
+                test::record((i % 2 ? "kick " : "snare ") + std::to_string(i) + ".wav", "/lib");
+            addRowOfEntry(app, app.catalogue.addTail(r), KilobyteRounding::Truncated);
+        }
+        app.rows().settle();
+        for (int round = 0; round < 3; ++round) {
+            // The filter starts on every row; the rows change before it can end.
+            t.field->setText(round % 2 ? QStringLiteral("kick") : QStringLiteral("kick 1"));
+            for (int row = app.rows().count() - 1; row >= 0; row -= 7) {
+                const Row& shown = app.rows().at(row);
+                removeRowAndEntry(
+                    app, row, app.catalogue.findEntry(shown.name(), shown.path(), shown.medium()));
+            }
+            SampleRecord added = test::record("kick new " + std::to_string(round) + ".wav", "/lib");
+            addRowOfEntry(app, app.catalogue.addHead(added), KilobyteRounding::PlusOne);
+            app.rows().settle();
+            app.showEntryCount();
+            t.settled();
+            int expected = 0;
+            for (int row = 0; row < app.rows().count(); ++row) {
+                const std::string_view name = app.rows().at(row).name().view();
+                expected += name.starts_with("kick") &&
+                            (round % 2 == 1 || name.find('1') != std::string_view::npos);
+            }
+            const int shownRows = t.list->model()->rowCount();
+            for (int row = 0; row < shownRows; ++row) {
+                const QString name = t.cell(row).data().toString();
+                QVERIFY2(name.startsWith(QStringLiteral("kick")), qPrintable(name));
+            }
+            QCOMPARE(shownRows, expected);
+            QCOMPARE(t.counter(),
+                     QStringLiteral("%1 of %2 entries").arg(shownRows).arg(app.catalogue.count()));
+        }
+    }
+
     void veryLongAndManyTermQueriesAnswer() {
         Window t(drums);
         QString many;
