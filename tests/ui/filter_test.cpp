@@ -106,7 +106,9 @@ class FilterTest : public QObject {
         Window t(drums);
         QCOMPARE(t.field->accessibleName(), QStringLiteral("Filter"));
         QVERIFY(t.field->isVisible());
-        QVERIFY(t.field->geometry().bottom() < t.list->geometry().top());
+        // Above the list, in the window's coordinates (the list may sit in a splitter).
+        QVERIFY(t.field->mapTo(&t.w, QPoint(0, t.field->height())).y() <=
+                t.list->mapTo(&t.w, QPoint(0, 0)).y());
         t.key(Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), t.field);
         struct Step {
