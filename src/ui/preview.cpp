@@ -167,7 +167,9 @@ void Preview::setVolume(int db) {
         media_->setVolumeDb(db);
 }
 
-void Preview::showRow(int row) {
+void Preview::showRow(int viewRow) {
+    // A filter may show some rows only: the view's row is looked up in the list.
+    const int row = viewRow < 0 ? -1 : app_.rowList.shownRow(viewRow);
     if (row < 0 || row >= app_.rows().count()) {
         row_ = -1;
         file_.clear();
