@@ -332,6 +332,23 @@ class FilterTest : public QObject {
         }
     }
 
+    void theRowsShownFollowTheOrderOfTheColumnSortedBy() {
+        Window t(drums);
+        t.list->sortByColumn(TimeColumn, Qt::DescendingOrder);
+        t.field->setText(QStringLiteral("bits:24"));
+        t.settled();
+        QCOMPARE(t.names(), (QStringList{"tom.wav", "kick 808.wav", "snare.wav"}));
+        // Sorted again while filtered: the same rows, in the new order.
+        t.list->sortByColumn(TimeColumn, Qt::AscendingOrder);
+        t.settled();
+        QCOMPARE(t.names(), (QStringList{"snare.wav", "kick 808.wav", "tom.wav"}));
+        t.list->sortByColumn(NameColumn, Qt::AscendingOrder);
+        t.settled();
+        QCOMPARE(t.names(), (QStringList{"kick 808.wav", "snare.wav", "tom.wav"}));
+        t.w.runCommand(command::playAll);
+        QCOMPARE(t.media.fileNames, std::vector<std::string>{t.file("kick 808.wav")});
+    }
+
     void veryLongAndManyTermQueriesAnswer() {
         Window t(drums);
         QString many;
