@@ -210,6 +210,78 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.</translation>
             <source>Error</source>
             <translation>Fehler</translation>
         </message>
+        <message>
+            <source>sound-files</source>
+            <translation>Sound-Dateien</translation>
+        </message>
+        <message>
+            <source>Database loaded; 1 entry was kept because their medium is offline</source>
+            <translation>Datenbank geladen; 1 Eintrag wurde behalten, weil sein Medium offline ist</translation>
+        </message>
+        <message>
+            <source>Database loaded; %1 entries were kept because their medium is offline</source>
+            <translation>Datenbank geladen; %1 Einträge wurden behalten, weil ihr Medium offline ist</translation>
+        </message>
+        <message>
+            <source>Some sound-files could not be found.
+The invalid references have been deleted from the database.
+1 entry was kept because their medium is offline.</source>
+            <translation>Einige Sound-Dateien wurden nicht gefunden.
+Die ungültigen Verweise wurden aus der Datenbank gelöscht.
+1 Eintrag wurde behalten, weil sein Medium offline ist.</translation>
+        </message>
+        <message>
+            <source>Some sound-files could not be found.
+The invalid references have been deleted from the database.
+%1 entries were kept because their medium is offline.</source>
+            <translation>Einige Sound-Dateien wurden nicht gefunden.
+Die ungültigen Verweise wurden aus der Datenbank gelöscht.
+%1 Einträge wurden behalten, weil ihr Medium offline ist.</translation>
+        </message>
+        <message>
+            <source>offline: %1 (medium %2)</source>
+            <translation>offline: %1 (Medium %2)</translation>
+        </message>
+        <message>
+            <source>missing: %1</source>
+            <translation>fehlt: %1</translation>
+        </message>
+        <message>
+            <source>%1 entries relinked</source>
+            <translation>%1 Einträge neu verknüpft</translation>
+        </message>
+        <message>
+            <source>%1 duplicates selected</source>
+            <translation>%1 Duplikate ausgewählt</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be saved to %1: another program is using it.</source>
+            <translation>Die Klangdaten konnten nicht in %1 gespeichert werden: Ein anderes Programm benutzt die Datei.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be saved to %1: it is damaged.</source>
+            <translation>Die Klangdaten konnten nicht in %1 gespeichert werden: Die Datei ist beschädigt.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be saved to %1: it belongs to another program or version.</source>
+            <translation>Die Klangdaten konnten nicht in %1 gespeichert werden: Die Datei gehört zu einem anderen Programm oder einer anderen Version.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be read from %1: another program is using it.</source>
+            <translation>Die Klangdaten konnten nicht aus %1 gelesen werden: Ein anderes Programm benutzt die Datei.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be read from %1: it is damaged.</source>
+            <translation>Die Klangdaten konnten nicht aus %1 gelesen werden: Die Datei ist beschädigt.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be read from %1: it belongs to another program or version.</source>
+            <translation>Die Klangdaten konnten nicht aus %1 gelesen werden: Die Datei gehört zu einem anderen Programm oder einer anderen Version.</translation>
+        </message>
+        <message>
+            <source>Bad filter term "%1": %2</source>
+            <translation>Ungültiger Filterausdruck „%1“: %2</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>
@@ -224,6 +296,25 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.</translation>
         <message>
             <source>OK</source>
             <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::AnalysisRunner</name>
+        <message>
+            <source>Analysis progress</source>
+            <translation>Fortschritt der Analyse</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Abbrechen</translation>
+        </message>
+        <message>
+            <source>Cancel analysis</source>
+            <translation>Analyse abbrechen</translation>
+        </message>
+        <message>
+            <source>Analysing %1 of %2</source>
+            <translation>Analysiere %1 von %2</translation>
         </message>
     </context>
     <context>
@@ -348,6 +439,216 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.</translation>
         </message>
     </context>
     <context>
+        <name>kalvendo::MainDialog</name>
+        <message>
+            <source>Name</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>Path</source>
+            <translation>Pfad</translation>
+        </message>
+        <message>
+            <source>Size</source>
+            <translation>Größe</translation>
+        </message>
+        <message>
+            <source>Time</source>
+            <translation>Zeit</translation>
+        </message>
+        <message>
+            <source>Date</source>
+            <translation>Datum</translation>
+        </message>
+        <message>
+            <source>Bit</source>
+            <translation>Bit</translation>
+        </message>
+        <message>
+            <source>Mono/Stereo</source>
+            <translation>Mono/Stereo</translation>
+        </message>
+        <message>
+            <source>Frequency</source>
+            <translation>Frequenz</translation>
+        </message>
+        <message>
+            <source>Description</source>
+            <translation>Beschreibung</translation>
+        </message>
+        <message>
+            <source>Medium</source>
+            <translation>Medium</translation>
+        </message>
+        <message>
+            <source>entries</source>
+            <translation>Einträge</translation>
+        </message>
+        <message>
+            <source>Play</source>
+            <translation>Abspielen</translation>
+        </message>
+        <message>
+            <source>Play all</source>
+            <translation>Alle abspielen</translation>
+        </message>
+        <message>
+            <source>Help</source>
+            <translation>Hilfe</translation>
+        </message>
+        <message>
+            <source>Samples</source>
+            <translation>Samples</translation>
+        </message>
+        <message>
+            <source>Scan HD</source>
+            <translation>Festplatte scannen</translation>
+        </message>
+        <message>
+            <source>Scan CD</source>
+            <translation>CD scannen</translation>
+        </message>
+        <message>
+            <source>Entry counter</source>
+            <translation>Eintragszähler</translation>
+        </message>
+        <message>
+            <source>Progress</source>
+            <translation>Fortschritt</translation>
+        </message>
+        <message>
+            <source>Stop</source>
+            <translation>Stopp</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>Meldung</translation>
+        </message>
+        <message>
+            <source>Database</source>
+            <translation>Datenbank</translation>
+        </message>
+        <message>
+            <source>New Database</source>
+            <translation>Neue Datenbank</translation>
+        </message>
+        <message>
+            <source>Open Database</source>
+            <translation>Datenbank öffnen</translation>
+        </message>
+        <message>
+            <source>Save...</source>
+            <translation>Speichern...</translation>
+        </message>
+        <message>
+            <source>Save as...</source>
+            <translation>Speichern unter...</translation>
+        </message>
+        <message>
+            <source>Exit</source>
+            <translation>Beenden</translation>
+        </message>
+        <message>
+            <source>Edit</source>
+            <translation>Bearbeiten</translation>
+        </message>
+        <message>
+            <source>Copy file</source>
+            <translation>Datei kopieren</translation>
+        </message>
+        <message>
+            <source>Delete file</source>
+            <translation>Datei löschen</translation>
+        </message>
+        <message>
+            <source>Delete reference</source>
+            <translation>Verweis löschen</translation>
+        </message>
+        <message>
+            <source>Change description</source>
+            <translation>Beschreibung ändern</translation>
+        </message>
+        <message>
+            <source>Select all but the first of each group</source>
+            <translation>Alle außer dem ersten jeder Gruppe auswählen</translation>
+        </message>
+        <message>
+            <source>Relink folder...</source>
+            <translation>Ordner neu verknüpfen...</translation>
+        </message>
+        <message>
+            <source>Options...</source>
+            <translation>Optionen...</translation>
+        </message>
+        <message>
+            <source>View</source>
+            <translation>Ansicht</translation>
+        </message>
+        <message>
+            <source>Media</source>
+            <translation>Medien</translation>
+        </message>
+        <message>
+            <source>About Kalvendo...</source>
+            <translation>Über Kalvendo...</translation>
+        </message>
+        <message>
+            <source>Restore</source>
+            <translation>Wiederherstellen</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Verschieben</translation>
+        </message>
+        <message>
+            <source>Minimize</source>
+            <translation>Minimieren</translation>
+        </message>
+        <message>
+            <source>Maximize</source>
+            <translation>Maximieren</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>Schließen</translation>
+        </message>
+        <message>
+            <source>Inf&amp;o über Kalvendo...</source>
+            <translation>Inf&amp;o über Kalvendo...</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::MediaListDialog</name>
+        <message>
+            <source>present</source>
+            <translation>vorhanden</translation>
+        </message>
+        <message>
+            <source>offline</source>
+            <translation>offline</translation>
+        </message>
+        <message>
+            <source>%1 of %2 offline</source>
+            <translation>%1 von %2 offline</translation>
+        </message>
+        <message>
+            <source>Media</source>
+            <translation>Medien</translation>
+        </message>
+        <message>
+            <source>Medium</source>
+            <translation>Medium</translation>
+        </message>
+        <message>
+            <source>Entries</source>
+            <translation>Einträge</translation>
+        </message>
+        <message>
+            <source>Present</source>
+            <translation>Vorhanden</translation>
+        </message>
+    </context>
+    <context>
         <name>kalvendo::OptionsDialog</name>
         <message>
             <source>Options</source>
@@ -397,6 +698,240 @@ automatisch löschen</translation>
         </message>
     </context>
     <context>
+        <name>kalvendo::Preview</name>
+        <message>
+            <source>List and preview</source>
+            <translation>Liste und Vorschau</translation>
+        </message>
+        <message>
+            <source>Preview</source>
+            <translation>Vorschau</translation>
+        </message>
+        <message>
+            <source>Preview pane</source>
+            <translation>Vorschaufenster</translation>
+        </message>
+        <message>
+            <source>Loop</source>
+            <translation>Schleife</translation>
+        </message>
+        <message>
+            <source>Play at matched loudness</source>
+            <translation>Mit angeglichener Lautheit abspielen</translation>
+        </message>
+        <message>
+            <source>Preview volume up</source>
+            <translation>Vorschau lauter</translation>
+        </message>
+        <message>
+            <source>Preview volume down</source>
+            <translation>Vorschau leiser</translation>
+        </message>
+        <message>
+            <source>Preview volume</source>
+            <translation>Vorschaulautstärke</translation>
+        </message>
+        <message>
+            <source>Preview volume: 0 dB</source>
+            <translation>Vorschaulautstärke: 0 dB</translation>
+        </message>
+        <message>
+            <source>Preview volume: mute</source>
+            <translation>Vorschaulautstärke: stumm</translation>
+        </message>
+        <message>
+            <source>Preview volume: %1 dB</source>
+            <translation>Vorschaulautstärke: %1 dB</translation>
+        </message>
+        <message>
+            <source>   peak %1 dB   %2 LUFS</source>
+            <translation>   Spitze %1 dB   %2 LUFS</translation>
+        </message>
+        <message>
+            <source>offline</source>
+            <translation>offline</translation>
+        </message>
+        <message>
+            <source>missing</source>
+            <translation>fehlt</translation>
+        </message>
+        <message>
+            <source>, stored thumbnail</source>
+            <translation>, gespeicherte Miniatur</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::QtMediaControl</name>
+        <message>
+            <source>Sound output lost</source>
+            <translation>Tonausgabe verloren</translation>
+        </message>
+        <message>
+            <source>Sound output connected</source>
+            <translation>Tonausgabe verbunden</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::RelinkDialog</name>
+        <message>
+            <source>Relink folder</source>
+            <translation>Ordner neu verknüpfen</translation>
+        </message>
+        <message>
+            <source>Choose...</source>
+            <translation>Wählen...</translation>
+        </message>
+        <message>
+            <source>Every medium</source>
+            <translation>Jedes Medium</translation>
+        </message>
+        <message>
+            <source>Medium %1 only</source>
+            <translation>Nur Medium %1</translation>
+        </message>
+        <message>
+            <source>Folder to replace:</source>
+            <translation>Zu ersetzender Ordner:</translation>
+        </message>
+        <message>
+            <source>New folder:</source>
+            <translation>Neuer Ordner:</translation>
+        </message>
+        <message>
+            <source>New folder</source>
+            <translation>Neuer Ordner</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n entries lie in this folder.</source>
+            <translation>
+                <numerusform>%n Eintrag liegt in diesem Ordner.</numerusform>
+                <numerusform>%n Einträge liegen in diesem Ordner.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Of the first %1 of them, %2 files exist under the new folder.</source>
+            <translation>Von den ersten %1 davon gibt es %2 Dateien unter dem neuen Ordner.</translation>
+        </message>
+        <message>
+            <source>%1 of their files exist under the new folder.</source>
+            <translation>%1 ihrer Dateien gibt es unter dem neuen Ordner.</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::RowModel</name>
+        <message>
+            <source>Name</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>Path</source>
+            <translation>Pfad</translation>
+        </message>
+        <message>
+            <source>Size</source>
+            <translation>Größe</translation>
+        </message>
+        <message>
+            <source>Time</source>
+            <translation>Zeit</translation>
+        </message>
+        <message>
+            <source>Date</source>
+            <translation>Datum</translation>
+        </message>
+        <message>
+            <source>Bit</source>
+            <translation>Bit</translation>
+        </message>
+        <message>
+            <source>M/S</source>
+            <translation>M/S</translation>
+        </message>
+        <message>
+            <source>Frequency</source>
+            <translation>Frequenz</translation>
+        </message>
+        <message>
+            <source>Description</source>
+            <translation>Beschreibung</translation>
+        </message>
+        <message>
+            <source>Medium</source>
+            <translation>Medium</translation>
+        </message>
+        <message>
+            <source>offline: medium %1</source>
+            <translation>offline: Medium %1</translation>
+        </message>
+        <message>
+            <source>The sound could not be decoded.</source>
+            <translation>Der Klang konnte nicht dekodiert werden.</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::SampleListView</name>
+        <message>
+            <source>Play on selection</source>
+            <translation>Bei Auswahl abspielen</translation>
+        </message>
+        <message>
+            <source>Find</source>
+            <translation>Suchen</translation>
+        </message>
+        <message>
+            <source>Find next</source>
+            <translation>Weitersuchen</translation>
+        </message>
+        <message>
+            <source>Find previous</source>
+            <translation>Rückwärts suchen</translation>
+        </message>
+        <message>
+            <source>Copy files to the clipboard</source>
+            <translation>Dateien in die Zwischenablage kopieren</translation>
+        </message>
+        <message>
+            <source>Select all rows</source>
+            <translation>Alle Zeilen auswählen</translation>
+        </message>
+        <message>
+            <source>Play</source>
+            <translation>Abspielen</translation>
+        </message>
+        <message>
+            <source>Play all</source>
+            <translation>Alle abspielen</translation>
+        </message>
+        <message>
+            <source>Stop</source>
+            <translation>Stopp</translation>
+        </message>
+        <message>
+            <source>Copy file...</source>
+            <translation>Datei kopieren...</translation>
+        </message>
+        <message>
+            <source>Delete reference</source>
+            <translation>Verweis löschen</translation>
+        </message>
+        <message>
+            <source>Change description...</source>
+            <translation>Beschreibung ändern...</translation>
+        </message>
+        <message>
+            <source>Relink folder...</source>
+            <translation>Ordner neu verknüpfen...</translation>
+        </message>
+        <message>
+            <source>Show in folder</source>
+            <translation>Im Ordner zeigen</translation>
+        </message>
+        <message>
+            <source>Delete file</source>
+            <translation>Datei löschen</translation>
+        </message>
+    </context>
+    <context>
         <name>kalvendo::SaveChangesDialog</name>
         <message>
             <source>Save changes?</source>
@@ -413,6 +948,21 @@ automatisch löschen</translation>
         <message>
             <source>Cancel</source>
             <translation>Abbrechen</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::WaveformView</name>
+        <message>
+            <source>Waveform</source>
+            <translation>Wellenform</translation>
+        </message>
+        <message>
+            <source>cannot be read</source>
+            <translation>nicht lesbar</translation>
+        </message>
+        <message>
+            <source>reading…</source>
+            <translation>wird gelesen…</translation>
         </message>
     </context>
 </TS>

@@ -210,6 +210,78 @@ The invalid references have been deleted from the database.</translation>
             <source>Error</source>
             <translation>Error</translation>
         </message>
+        <message>
+            <source>sound-files</source>
+            <translation>sound files</translation>
+        </message>
+        <message>
+            <source>Database loaded; 1 entry was kept because their medium is offline</source>
+            <translation>Database loaded; 1 entry was kept because its medium is offline</translation>
+        </message>
+        <message>
+            <source>Database loaded; %1 entries were kept because their medium is offline</source>
+            <translation>Database loaded; %1 entries were kept because their medium is offline</translation>
+        </message>
+        <message>
+            <source>Some sound-files could not be found.
+The invalid references have been deleted from the database.
+1 entry was kept because their medium is offline.</source>
+            <translation>Some sound files could not be found.
+The invalid references have been deleted from the database.
+1 entry was kept because its medium is offline.</translation>
+        </message>
+        <message>
+            <source>Some sound-files could not be found.
+The invalid references have been deleted from the database.
+%1 entries were kept because their medium is offline.</source>
+            <translation>Some sound files could not be found.
+The invalid references have been deleted from the database.
+%1 entries were kept because their medium is offline.</translation>
+        </message>
+        <message>
+            <source>offline: %1 (medium %2)</source>
+            <translation>offline: %1 (medium %2)</translation>
+        </message>
+        <message>
+            <source>missing: %1</source>
+            <translation>missing: %1</translation>
+        </message>
+        <message>
+            <source>%1 entries relinked</source>
+            <translation>%1 entries relinked</translation>
+        </message>
+        <message>
+            <source>%1 duplicates selected</source>
+            <translation>%1 duplicates selected</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be saved to %1: another program is using it.</source>
+            <translation>The facts of the sounds could not be saved to %1: another program is using it.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be saved to %1: it is damaged.</source>
+            <translation>The facts of the sounds could not be saved to %1: it is damaged.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be saved to %1: it belongs to another program or version.</source>
+            <translation>The facts of the sounds could not be saved to %1: it belongs to another program or version.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be read from %1: another program is using it.</source>
+            <translation>The facts of the sounds could not be read from %1: another program is using it.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be read from %1: it is damaged.</source>
+            <translation>The facts of the sounds could not be read from %1: it is damaged.</translation>
+        </message>
+        <message>
+            <source>The facts of the sounds could not be read from %1: it belongs to another program or version.</source>
+            <translation>The facts of the sounds could not be read from %1: it belongs to another program or version.</translation>
+        </message>
+        <message>
+            <source>Bad filter term "%1": %2</source>
+            <translation>Bad filter term "%1": %2</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>
@@ -224,6 +296,25 @@ The invalid references have been deleted from the database.</translation>
         <message>
             <source>OK</source>
             <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::AnalysisRunner</name>
+        <message>
+            <source>Analysis progress</source>
+            <translation>Analysis progress</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>Cancel analysis</source>
+            <translation>Cancel analysis</translation>
+        </message>
+        <message>
+            <source>Analysing %1 of %2</source>
+            <translation>Analysing %1 of %2</translation>
         </message>
     </context>
     <context>
@@ -348,6 +439,216 @@ The invalid references have been deleted from the database.</translation>
         </message>
     </context>
     <context>
+        <name>kalvendo::MainDialog</name>
+        <message>
+            <source>Name</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>Path</source>
+            <translation>Path</translation>
+        </message>
+        <message>
+            <source>Size</source>
+            <translation>Size</translation>
+        </message>
+        <message>
+            <source>Time</source>
+            <translation>Time</translation>
+        </message>
+        <message>
+            <source>Date</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>Bit</source>
+            <translation>Bit</translation>
+        </message>
+        <message>
+            <source>Mono/Stereo</source>
+            <translation>Mono/Stereo</translation>
+        </message>
+        <message>
+            <source>Frequency</source>
+            <translation>Frequency</translation>
+        </message>
+        <message>
+            <source>Description</source>
+            <translation>Description</translation>
+        </message>
+        <message>
+            <source>Medium</source>
+            <translation>Medium</translation>
+        </message>
+        <message>
+            <source>entries</source>
+            <translation>entries</translation>
+        </message>
+        <message>
+            <source>Play</source>
+            <translation>Play</translation>
+        </message>
+        <message>
+            <source>Play all</source>
+            <translation>Play all</translation>
+        </message>
+        <message>
+            <source>Help</source>
+            <translation>Help</translation>
+        </message>
+        <message>
+            <source>Samples</source>
+            <translation>Samples</translation>
+        </message>
+        <message>
+            <source>Scan HD</source>
+            <translation>Scan HD</translation>
+        </message>
+        <message>
+            <source>Scan CD</source>
+            <translation>Scan CD</translation>
+        </message>
+        <message>
+            <source>Entry counter</source>
+            <translation>Entry counter</translation>
+        </message>
+        <message>
+            <source>Progress</source>
+            <translation>Progress</translation>
+        </message>
+        <message>
+            <source>Stop</source>
+            <translation>Stop</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>Database</source>
+            <translation>Database</translation>
+        </message>
+        <message>
+            <source>New Database</source>
+            <translation>New Database</translation>
+        </message>
+        <message>
+            <source>Open Database</source>
+            <translation>Open Database</translation>
+        </message>
+        <message>
+            <source>Save...</source>
+            <translation>Save...</translation>
+        </message>
+        <message>
+            <source>Save as...</source>
+            <translation>Save as...</translation>
+        </message>
+        <message>
+            <source>Exit</source>
+            <translation>Exit</translation>
+        </message>
+        <message>
+            <source>Edit</source>
+            <translation>Edit</translation>
+        </message>
+        <message>
+            <source>Copy file</source>
+            <translation>Copy file</translation>
+        </message>
+        <message>
+            <source>Delete file</source>
+            <translation>Delete file</translation>
+        </message>
+        <message>
+            <source>Delete reference</source>
+            <translation>Delete reference</translation>
+        </message>
+        <message>
+            <source>Change description</source>
+            <translation>Change description</translation>
+        </message>
+        <message>
+            <source>Select all but the first of each group</source>
+            <translation>Select all but the first of each group</translation>
+        </message>
+        <message>
+            <source>Relink folder...</source>
+            <translation>Relink folder...</translation>
+        </message>
+        <message>
+            <source>Options...</source>
+            <translation>Options...</translation>
+        </message>
+        <message>
+            <source>View</source>
+            <translation>View</translation>
+        </message>
+        <message>
+            <source>Media</source>
+            <translation>Media</translation>
+        </message>
+        <message>
+            <source>About Kalvendo...</source>
+            <translation>About Kalvendo...</translation>
+        </message>
+        <message>
+            <source>Restore</source>
+            <translation>Restore</translation>
+        </message>
+        <message>
+            <source>Move</source>
+            <translation>Move</translation>
+        </message>
+        <message>
+            <source>Minimize</source>
+            <translation>Minimize</translation>
+        </message>
+        <message>
+            <source>Maximize</source>
+            <translation>Maximize</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>Inf&amp;o über Kalvendo...</source>
+            <translation>About Kalvendo...</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::MediaListDialog</name>
+        <message>
+            <source>present</source>
+            <translation>present</translation>
+        </message>
+        <message>
+            <source>offline</source>
+            <translation>offline</translation>
+        </message>
+        <message>
+            <source>%1 of %2 offline</source>
+            <translation>%1 of %2 offline</translation>
+        </message>
+        <message>
+            <source>Media</source>
+            <translation>Media</translation>
+        </message>
+        <message>
+            <source>Medium</source>
+            <translation>Medium</translation>
+        </message>
+        <message>
+            <source>Entries</source>
+            <translation>Entries</translation>
+        </message>
+        <message>
+            <source>Present</source>
+            <translation>Present</translation>
+        </message>
+    </context>
+    <context>
         <name>kalvendo::OptionsDialog</name>
         <message>
             <source>Options</source>
@@ -397,6 +698,240 @@ references</translation>
         </message>
     </context>
     <context>
+        <name>kalvendo::Preview</name>
+        <message>
+            <source>List and preview</source>
+            <translation>List and preview</translation>
+        </message>
+        <message>
+            <source>Preview</source>
+            <translation>Preview</translation>
+        </message>
+        <message>
+            <source>Preview pane</source>
+            <translation>Preview pane</translation>
+        </message>
+        <message>
+            <source>Loop</source>
+            <translation>Loop</translation>
+        </message>
+        <message>
+            <source>Play at matched loudness</source>
+            <translation>Play at matched loudness</translation>
+        </message>
+        <message>
+            <source>Preview volume up</source>
+            <translation>Preview volume up</translation>
+        </message>
+        <message>
+            <source>Preview volume down</source>
+            <translation>Preview volume down</translation>
+        </message>
+        <message>
+            <source>Preview volume</source>
+            <translation>Preview volume</translation>
+        </message>
+        <message>
+            <source>Preview volume: 0 dB</source>
+            <translation>Preview volume: 0 dB</translation>
+        </message>
+        <message>
+            <source>Preview volume: mute</source>
+            <translation>Preview volume: mute</translation>
+        </message>
+        <message>
+            <source>Preview volume: %1 dB</source>
+            <translation>Preview volume: %1 dB</translation>
+        </message>
+        <message>
+            <source>   peak %1 dB   %2 LUFS</source>
+            <translation>   peak %1 dB   %2 LUFS</translation>
+        </message>
+        <message>
+            <source>offline</source>
+            <translation>offline</translation>
+        </message>
+        <message>
+            <source>missing</source>
+            <translation>missing</translation>
+        </message>
+        <message>
+            <source>, stored thumbnail</source>
+            <translation>, stored thumbnail</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::QtMediaControl</name>
+        <message>
+            <source>Sound output lost</source>
+            <translation>Sound output lost</translation>
+        </message>
+        <message>
+            <source>Sound output connected</source>
+            <translation>Sound output connected</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::RelinkDialog</name>
+        <message>
+            <source>Relink folder</source>
+            <translation>Relink folder</translation>
+        </message>
+        <message>
+            <source>Choose...</source>
+            <translation>Choose...</translation>
+        </message>
+        <message>
+            <source>Every medium</source>
+            <translation>Every medium</translation>
+        </message>
+        <message>
+            <source>Medium %1 only</source>
+            <translation>Medium %1 only</translation>
+        </message>
+        <message>
+            <source>Folder to replace:</source>
+            <translation>Folder to replace:</translation>
+        </message>
+        <message>
+            <source>New folder:</source>
+            <translation>New folder:</translation>
+        </message>
+        <message>
+            <source>New folder</source>
+            <translation>New folder</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n entries lie in this folder.</source>
+            <translation>
+                <numerusform>%n entry lies in this folder.</numerusform>
+                <numerusform>%n entries lie in this folder.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Of the first %1 of them, %2 files exist under the new folder.</source>
+            <translation>Of the first %1 of them, %2 files exist under the new folder.</translation>
+        </message>
+        <message>
+            <source>%1 of their files exist under the new folder.</source>
+            <translation>%1 of their files exist under the new folder.</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::RowModel</name>
+        <message>
+            <source>Name</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>Path</source>
+            <translation>Path</translation>
+        </message>
+        <message>
+            <source>Size</source>
+            <translation>Size</translation>
+        </message>
+        <message>
+            <source>Time</source>
+            <translation>Time</translation>
+        </message>
+        <message>
+            <source>Date</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>Bit</source>
+            <translation>Bit</translation>
+        </message>
+        <message>
+            <source>M/S</source>
+            <translation>M/S</translation>
+        </message>
+        <message>
+            <source>Frequency</source>
+            <translation>Frequency</translation>
+        </message>
+        <message>
+            <source>Description</source>
+            <translation>Description</translation>
+        </message>
+        <message>
+            <source>Medium</source>
+            <translation>Medium</translation>
+        </message>
+        <message>
+            <source>offline: medium %1</source>
+            <translation>offline: medium %1</translation>
+        </message>
+        <message>
+            <source>The sound could not be decoded.</source>
+            <translation>The sound could not be decoded.</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::SampleListView</name>
+        <message>
+            <source>Play on selection</source>
+            <translation>Play on selection</translation>
+        </message>
+        <message>
+            <source>Find</source>
+            <translation>Find</translation>
+        </message>
+        <message>
+            <source>Find next</source>
+            <translation>Find next</translation>
+        </message>
+        <message>
+            <source>Find previous</source>
+            <translation>Find previous</translation>
+        </message>
+        <message>
+            <source>Copy files to the clipboard</source>
+            <translation>Copy files to the clipboard</translation>
+        </message>
+        <message>
+            <source>Select all rows</source>
+            <translation>Select all rows</translation>
+        </message>
+        <message>
+            <source>Play</source>
+            <translation>Play</translation>
+        </message>
+        <message>
+            <source>Play all</source>
+            <translation>Play all</translation>
+        </message>
+        <message>
+            <source>Stop</source>
+            <translation>Stop</translation>
+        </message>
+        <message>
+            <source>Copy file...</source>
+            <translation>Copy file...</translation>
+        </message>
+        <message>
+            <source>Delete reference</source>
+            <translation>Delete reference</translation>
+        </message>
+        <message>
+            <source>Change description...</source>
+            <translation>Change description...</translation>
+        </message>
+        <message>
+            <source>Relink folder...</source>
+            <translation>Relink folder...</translation>
+        </message>
+        <message>
+            <source>Show in folder</source>
+            <translation>Show in folder</translation>
+        </message>
+        <message>
+            <source>Delete file</source>
+            <translation>Delete file</translation>
+        </message>
+    </context>
+    <context>
         <name>kalvendo::SaveChangesDialog</name>
         <message>
             <source>Save changes?</source>
@@ -413,6 +948,21 @@ references</translation>
         <message>
             <source>Cancel</source>
             <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::WaveformView</name>
+        <message>
+            <source>Waveform</source>
+            <translation>Waveform</translation>
+        </message>
+        <message>
+            <source>cannot be read</source>
+            <translation>cannot be read</translation>
+        </message>
+        <message>
+            <source>reading…</source>
+            <translation>reading…</translation>
         </message>
     </context>
 </TS>

@@ -7,10 +7,10 @@ AnalysisRunner::AnalysisRunner(App& app, QProgressBar* bar, QWidget* buttonParen
     : QObject(parent), app_(app), bar_(new QProgressBar(buttonParent)),
       cancel_(new QPushButton(buttonParent)) {
     bar_->setObjectName(QStringLiteral("analysisProgress"));
-    bar_->setAccessibleName(QStringLiteral("Analysis progress"));
+    bar_->setAccessibleName(tr("Analysis progress"));
     cancel_->setObjectName(QStringLiteral("cancelAnalysis"));
     cancel_->setText(tr("Cancel"));
-    cancel_->setAccessibleName(QStringLiteral("Cancel analysis"));
+    cancel_->setAccessibleName(tr("Cancel analysis"));
     // The button takes the right end of the window's bar while the analysis runs.
     const QRect full = bar->geometry();
     bar_->setGeometry(full.adjusted(0, 0, -(barBeside.width() + 2), 0));

@@ -25,16 +25,16 @@
 namespace kalvendo {
 
 const ColumnToggle columnToggles[10] = {
-    {32785, "Name", NameColumn, 120, true},
-    {32777, "Path", PathColumn, 160, false},
-    {32794, "Size", SizeColumn, 80, true},
-    {32795, "Time", TimeColumn, 80, true},
-    {32793, "Date", DateColumn, 80, false},
-    {32788, "Bit", BitColumn, 40, true},
-    {32789, "Mono/Stereo", ChannelsColumn, 70, true},
-    {32786, "Frequency", FrequencyColumn, 80, true},
-    {32790, "Description", DescriptionColumn, 170, true},
-    {32791, "Medium", MediumColumn, 170, false},
+    {32785, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Name"), NameColumn, 120, true},
+    {32777, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Path"), PathColumn, 160, false},
+    {32794, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Size"), SizeColumn, 80, true},
+    {32795, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Time"), TimeColumn, 80, true},
+    {32793, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Date"), DateColumn, 80, false},
+    {32788, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Bit"), BitColumn, 40, true},
+    {32789, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Mono/Stereo"), ChannelsColumn, 70, true},
+    {32786, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Frequency"), FrequencyColumn, 80, true},
+    {32790, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Description"), DescriptionColumn, 170, true},
+    {32791, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Medium"), MediumColumn, 170, false},
 };
 
 namespace {
@@ -98,7 +98,7 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     connectFilter();
 
     createColumns();
-    entriesLabel->setText(QStringLiteral("entries"));
+    entriesLabel->setText(tr("entries"));
     entryCounter->setText(QStringLiteral("0"));
     progressBar->setValue(100);
     app_->settings.applyStartValues();
@@ -171,19 +171,17 @@ PictureButton* MainDialog::pictureButton(QWidget* client, const char* caption, c
 
 void MainDialog::buildControls(QWidget* client) {
     const DialogUnits du(font());
-    playButton =
-        pictureButton(client, "PLAY", "playButton", QStringLiteral("Play"), command::play, 74, 154);
-    playAllButton = pictureButton(client, "PLAYALL", "playAllButton", QStringLiteral("Play all"),
+    playButton = pictureButton(client, "PLAY", "playButton", tr("Play"), command::play, 74, 154);
+    playAllButton = pictureButton(client, "PLAYALL", "playAllButton", tr("Play all"),
                                   command::playAll, 94, 154);
-    helpButton = pictureButton(client, "HILFE", "helpButton", QStringLiteral("Help"), command::help,
-                               342, 120);
+    helpButton = pictureButton(client, "HILFE", "helpButton", tr("Help"), command::help, 342, 120);
 
     // The filter field takes the top of the list's place.
     filterField = new FilterEdit(client);
     filterField->setGeometry(du.rect(4, 4, 332, 12));
     sampleList = new SampleListView(client);
     sampleList->setObjectName(QStringLiteral("sampleList"));
-    sampleList->setAccessibleName(QStringLiteral("Samples"));
+    sampleList->setAccessibleName(tr("Samples"));
     sampleList->setGeometry(du.rect(4, 17, 332, 129));
     sampleList->setModel(&model_);
     model_.setSelectionModel(sampleList->selectionModel());
@@ -212,22 +210,19 @@ void MainDialog::buildControls(QWidget* client) {
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    scanHdButton = pictureButton(client, "SCANHD", "scanHdButton", QStringLiteral("Scan HD"),
-                                 command::scanHd, 342, 30);
-    scanCdButton = pictureButton(client, "SCANCD", "scanCdButton", QStringLiteral("Scan CD"),
-                                 command::scanCd, 342, 70);
-    entryCounter = statusEdit(client, "entryCounter", QStringLiteral("Entry counter"),
-                              du.rect(6, 150, 60, 12));
-    entriesLabel =
-        statusEdit(client, "entriesLabel", QStringLiteral("entries"), du.rect(6, 160, 60, 12));
+    scanHdButton =
+        pictureButton(client, "SCANHD", "scanHdButton", tr("Scan HD"), command::scanHd, 342, 30);
+    scanCdButton =
+        pictureButton(client, "SCANCD", "scanCdButton", tr("Scan CD"), command::scanCd, 342, 70);
+    entryCounter = statusEdit(client, "entryCounter", tr("Entry counter"), du.rect(6, 150, 60, 12));
+    entriesLabel = statusEdit(client, "entriesLabel", tr("entries"), du.rect(6, 160, 60, 12));
     progressBar = new QProgressBar(client);
     progressBar->setObjectName(QStringLiteral("progressBar"));
-    progressBar->setAccessibleName(QStringLiteral("Progress"));
+    progressBar->setAccessibleName(tr("Progress"));
     progressBar->setGeometry(du.rect(184, 160, 204, 12));
     progressBar->setRange(0, 100);
     progressBar->setTextVisible(false);
-    stopButton = pictureButton(client, "STOP", "stopButton", QStringLiteral("Stop"), command::stop,
-                               150, 154);
+    stopButton = pictureButton(client, "STOP", "stopButton", tr("Stop"), command::stop, 150, 154);
     auto* frame = new QFrame(client);
     frame->setObjectName(QStringLiteral("buttonFrame"));
     // A plain box is drawn in the palette's window text colour: black on a light palette.
@@ -235,8 +230,7 @@ void MainDialog::buildControls(QWidget* client) {
     frame->setFrameShadow(QFrame::Plain);
     frame->setGeometry(du.rect(70, 150, 100, 23));
     frame->lower();
-    messageField =
-        statusEdit(client, "messageField", QStringLiteral("Message"), du.rect(181, 148, 206, 12));
+    messageField = statusEdit(client, "messageField", tr("Message"), du.rect(181, 148, 206, 12));
     messageField->setFocusPolicy(Qt::StrongFocus);
 
     QWidget* tabOrder[] = {playButton,   playAllButton, helpButton, filterField, sampleList,
@@ -249,38 +243,38 @@ void MainDialog::buildMenu() {
     // The bar takes the font of its menus, not the window's.
     menuBar()->setFont(QApplication::font("QMenu"));
     auto item = [this](QMenu* menu, const char* text, int id, bool runsOnTrigger = true) {
-        QAction* action = menu->addAction(QString::fromUtf8(text));
+        QAction* action = menu->addAction(tr(text));
         action->setProperty("commandId", id);
         actions_[id] = action;
         if (runsOnTrigger)
             connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
         return action;
     };
-    QMenu* database = menuBar()->addMenu(QStringLiteral("Database"));
+    QMenu* database = menuBar()->addMenu(tr("Database"));
     database->setSeparatorsCollapsible(false);
-    item(database, "New Database", command::newDatabase);
-    item(database, "Open Database", command::openDatabase);
+    item(database, QT_TR_NOOP("New Database"), command::newDatabase);
+    item(database, QT_TR_NOOP("Open Database"), command::openDatabase);
     database->addSeparator();
-    item(database, "Save...", command::save);
-    item(database, "Save as...", command::saveAs);
+    item(database, QT_TR_NOOP("Save..."), command::save);
+    item(database, QT_TR_NOOP("Save as..."), command::saveAs);
     database->addSeparator();
     // The catalogues opened or saved last go between these two separators.
     recentEnd_ = database->addSeparator();
-    item(database, "Exit", command::exit);
+    item(database, QT_TR_NOOP("Exit"), command::exit);
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = menuBar()->addMenu(tr("Edit"));
     edit->setSeparatorsCollapsible(false);
-    item(edit, "Copy file", command::copyFile);
-    item(edit, "Delete file", command::deleteFile);
-    item(edit, "Delete reference", command::deleteReference);
+    item(edit, QT_TR_NOOP("Copy file"), command::copyFile);
+    item(edit, QT_TR_NOOP("Delete file"), command::deleteFile);
+    item(edit, QT_TR_NOOP("Delete reference"), command::deleteReference);
     edit->addSeparator();
-    item(edit, "Change description", command::changeDescription);
-    item(edit, "Select all but the first of each group", command::selectDuplicates);
-    item(edit, "Relink folder...", command::relinkFolder);
+    item(edit, QT_TR_NOOP("Change description"), command::changeDescription);
+    item(edit, QT_TR_NOOP("Select all but the first of each group"), command::selectDuplicates);
+    item(edit, QT_TR_NOOP("Relink folder..."), command::relinkFolder);
     edit->addSeparator();
-    item(edit, "Options...", command::options);
+    item(edit, QT_TR_NOOP("Options..."), command::options);
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    QMenu* view = menuBar()->addMenu(tr("View"));
     viewMenu_ = view;
     for (const ColumnToggle& toggle : columnToggles) {
         QAction* action = item(view, toggle.item, toggle.command, false);
@@ -292,12 +286,15 @@ void MainDialog::buildMenu() {
             runCommand(id);
         });
     }
-    item(view, "Media", command::mediaList);
+    item(view, QT_TR_NOOP("Media"), command::mediaList);
 
-    QAction* help = menuBar()->addAction(QStringLiteral("Help"));
-    help->setProperty("commandId", command::help);
-    actions_[command::help] = help;
-    connect(help, &QAction::triggered, this, [this] { runCommand(command::help); });
+    // The window menu's About item is here too, where every window manager and
+    // screen reader reaches it.
+    QMenu* help = menuBar()->addMenu(tr("Help"));
+    item(help, QT_TR_NOOP("Help"), command::help);
+    QAction* about = help->addAction(tr("About Kalvendo..."));
+    about->setProperty("commandId", command::about);
+    connect(about, &QAction::triggered, this, [this] { runCommand(command::about); });
 }
 
 void MainDialog::addMenuShortcuts() {
@@ -321,16 +318,16 @@ void MainDialog::buildSystemMenu(QWidget* client) {
     // opened with Alt+Space or a right click on its free area.
     systemMenu_ = new QMenu(this);
     systemMenu_->setObjectName(QStringLiteral("systemMenu"));
-    systemMenu_->addAction(QStringLiteral("Restore"), this, [this] { showNormal(); });
-    systemMenu_->addAction(QStringLiteral("Move"), this, [this] {
+    systemMenu_->addAction(tr("Restore"), this, [this] { showNormal(); });
+    systemMenu_->addAction(tr("Move"), this, [this] {
         if (windowHandle() != nullptr)
             windowHandle()->startSystemMove();
     });
-    systemMenu_->addAction(QStringLiteral("Minimize"), this, [this] { showMinimized(); });
-    systemMenu_->addAction(QStringLiteral("Maximize"), this, [this] { showMaximized(); });
-    systemMenu_->addAction(QStringLiteral("Close"), this, [this] { close(); });
+    systemMenu_->addAction(tr("Minimize"), this, [this] { showMinimized(); });
+    systemMenu_->addAction(tr("Maximize"), this, [this] { showMaximized(); });
+    systemMenu_->addAction(tr("Close"), this, [this] { close(); });
     systemMenu_->addSeparator();
-    QAction* about = systemMenu_->addAction(QString::fromUtf8("Inf&o über Kalvendo..."));
+    QAction* about = systemMenu_->addAction(tr("Inf&o über Kalvendo..."));
     about->setProperty("commandId", command::about);
     connect(about, &QAction::triggered, this, [this] { runCommand(command::about); });
 

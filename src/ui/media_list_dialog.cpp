@@ -12,10 +12,10 @@ namespace {
 
 QString presenceText(const MediumSummary& medium) {
     if (medium.offlineEntries == 0)
-        return QStringLiteral("present");
+        return MediaListDialog::tr("present");
     if (medium.offlineEntries == medium.entries)
-        return QStringLiteral("offline");
-    return QStringLiteral("%1 of %2 offline").arg(medium.offlineEntries).arg(medium.entries);
+        return MediaListDialog::tr("offline");
+    return MediaListDialog::tr("%1 of %2 offline").arg(medium.offlineEntries).arg(medium.entries);
 }
 
 } // namespace
@@ -23,11 +23,10 @@ QString presenceText(const MediumSummary& medium) {
 MediaListDialog::MediaListDialog(QWidget* parent, const std::vector<MediumSummary>& media)
     : QDialog(parent) {
     setObjectName(QStringLiteral("mediaList"));
-    setWindowTitle(QStringLiteral("Media"));
+    setWindowTitle(tr("Media"));
     table_ = new QTableWidget(static_cast<int>(media.size()), 3, this);
     table_->setObjectName(QStringLiteral("mediaTable"));
-    table_->setHorizontalHeaderLabels(
-        {QStringLiteral("Medium"), QStringLiteral("Entries"), QStringLiteral("Present")});
+    table_->setHorizontalHeaderLabels({tr("Medium"), tr("Entries"), tr("Present")});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

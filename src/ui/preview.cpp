@@ -186,7 +186,7 @@ void Preview::showRow(int viewRow) {
         app_.facts.find(FactsKey{entry.medium.str(), entry.folderPath.str(), entry.fileName.str()});
     if (record != nullptr && isDecoded(*record)) {
         numbers_->setText(numbers_->text() +
-                          QStringLiteral("   peak %1 dB   %2 LUFS")
+                          tr("   peak %1 dB   %2 LUFS")
                               .arg(QString::fromStdString(levelText(record->facts.peakDb)),
                                    QString::fromStdString(levelText(record->facts.loudnessLufs))));
         const QString embedded =

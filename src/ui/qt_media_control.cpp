@@ -85,10 +85,10 @@ void QtMediaControl::deliver(const SoundPlayer::Event& event) {
         emit stateChanged();
         break;
     case SoundPlayer::EventKind::OutputLost:
-        emit notice(QStringLiteral("Sound output lost"));
+        emit notice(tr("Sound output lost"));
         break;
     case SoundPlayer::EventKind::OutputBack:
-        emit notice(QStringLiteral("Sound output connected"));
+        emit notice(tr("Sound output connected"));
         break;
     }
 }

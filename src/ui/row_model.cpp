@@ -5,6 +5,7 @@
 #include "ui/text_bytes.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScrollBar>
@@ -15,6 +16,20 @@
 namespace kalvendo {
 
 namespace {
+
+// The columns' titles, as the translations know them.
+[[maybe_unused]] const char* const columnTitles[] = {
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Name"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Path"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Size"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Time"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Date"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Bit"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "M/S"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Frequency"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Description"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Medium"),
+};
 
 // At most limit bytes of text, cut before a UTF-8 sequence rather than inside it.
 std::string_view boundedPrefix(std::string_view text, std::size_t limit) {
@@ -109,7 +124,7 @@ int RowModel::columnCount(const QModelIndex& parent) const {
 QString offlineText(const Row& row, const MediaPresence* presence) {
     if (presence == nullptr || !presence->isOffline(row.entry()))
         return {};
-    return QStringLiteral("offline: medium ") + fromBytes(row.medium());
+    return RowModel::tr("offline: medium %1").arg(fromBytes(row.medium()));
 }
 
 QString factsToolTip(const Row& row, const FactsTable* facts) {
@@ -121,7 +136,7 @@ QString factsToolTip(const Row& row, const FactsTable* facts) {
     if (record == nullptr)
         return {};
     if (!isDecoded(*record))
-        return QStringLiteral("The sound could not be decoded.");
+        return RowModel::tr("The sound could not be decoded.");
     const SoundFacts& f = record->facts;
     std::string text = "Loudness: " + levelText(f.loudnessLufs) +
                        (f.loudnessIsMomentary ? " LUFS (momentary)" : " LUFS") +
@@ -165,7 +180,8 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
 QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < ColumnCount)
-        return QString::fromLatin1(columns[static_cast<std::size_t>(section)].title);
+        return QCoreApplication::translate("kalvendo::RowModel",
+                                           columns[static_cast<std::size_t>(section)].title);
     return {};
 }
 

@@ -41,7 +41,7 @@ SampleListView::SampleListView(QWidget* parent) : QTableView(parent) {
     auditionTimer_.setInterval(auditionDelayMs);
     connect(&auditionTimer_, &QTimer::timeout, this, &SampleListView::auditionCurrentRow);
 
-    playOnSelection_ = windowAction(QStringLiteral("Play on selection"), Qt::CTRL | Qt::Key_P);
+    playOnSelection_ = windowAction(tr("Play on selection"), Qt::CTRL | Qt::Key_P);
     playOnSelection_->setObjectName(QStringLiteral("playOnSelection"));
     playOnSelection_->setCheckable(true);
     connect(playOnSelection_, &QAction::toggled, this, [this](bool on) {
@@ -51,16 +51,16 @@ SampleListView::SampleListView(QWidget* parent) : QTableView(parent) {
     buildRowMenu();
 
     // Ctrl+F is the filter's, above the list.
-    connect(windowAction(QStringLiteral("Find"), Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+    connect(windowAction(tr("Find"), Qt::CTRL | Qt::SHIFT | Qt::Key_F),
             &QAction::triggered, this, &SampleListView::openFindBar);
-    connect(windowAction(QStringLiteral("Find next"), Qt::Key_F3), &QAction::triggered, this,
+    connect(windowAction(tr("Find next"), Qt::Key_F3), &QAction::triggered, this,
             &SampleListView::findNext);
-    connect(windowAction(QStringLiteral("Find previous"), Qt::SHIFT | Qt::Key_F3),
-            &QAction::triggered, this, &SampleListView::findPrevious);
-    connect(windowAction(QStringLiteral("Copy files to the clipboard"), Qt::CTRL | Qt::Key_C),
+    connect(windowAction(tr("Find previous"), Qt::SHIFT | Qt::Key_F3), &QAction::triggered, this,
+            &SampleListView::findPrevious);
+    connect(windowAction(tr("Copy files to the clipboard"), Qt::CTRL | Qt::Key_C),
             &QAction::triggered, this, &SampleListView::copyFilesToClipboard);
-    connect(windowAction(QStringLiteral("Select all rows"), Qt::CTRL | Qt::Key_A),
-            &QAction::triggered, this, &QAbstractItemView::selectAll);
+    connect(windowAction(tr("Select all rows"), Qt::CTRL | Qt::Key_A), &QAction::triggered, this,
+            &QAbstractItemView::selectAll);
 
     findBar_ = new FindBar(this);
     findBar_->hide();
@@ -102,26 +102,26 @@ void SampleListView::buildRowMenu() {
     // The keys are only shown here: an action of a menu that hangs in no menu bar
     // takes no keys; the window's menu items and the list's own keys carry them.
     auto item = [this](const char* text, int id, const QKeySequence& keys = {}) {
-        QAction* action = rowMenu_->addAction(QString::fromUtf8(text));
+        QAction* action = rowMenu_->addAction(tr(text));
         action->setProperty("commandId", id);
         action->setShortcut(keys);
         connect(action, &QAction::triggered, this, [this, id] { run(id); });
     };
-    item("Play", command::play, Qt::Key_Space);
-    item("Play all", command::playAll);
-    item("Stop", command::stop, Qt::Key_Escape);
+    item(QT_TR_NOOP("Play"), command::play, Qt::Key_Space);
+    item(QT_TR_NOOP("Play all"), command::playAll);
+    item(QT_TR_NOOP("Stop"), command::stop, Qt::Key_Escape);
     rowMenu_->addSeparator();
-    item("Copy file...", command::copyFile);
-    item("Delete reference", command::deleteReference, Qt::Key_Delete);
-    item("Change description...", command::changeDescription, Qt::Key_F2);
-    item("Relink folder...", command::relinkFolder);
+    item(QT_TR_NOOP("Copy file..."), command::copyFile);
+    item(QT_TR_NOOP("Delete reference"), command::deleteReference, Qt::Key_Delete);
+    item(QT_TR_NOOP("Change description..."), command::changeDescription, Qt::Key_F2);
+    item(QT_TR_NOOP("Relink folder..."), command::relinkFolder);
     rowMenu_->addSeparator();
     rowMenu_->addAction(playOnSelection_);
-    connect(rowMenu_->addAction(QStringLiteral("Show in folder")), &QAction::triggered, this,
+    connect(rowMenu_->addAction(tr("Show in folder")), &QAction::triggered, this,
             &SampleListView::showInFolder);
     // Apart from the rest: the one item that deletes files.
     rowMenu_->addSeparator();
-    item("Delete file", command::deleteFile);
+    item(QT_TR_NOOP("Delete file"), command::deleteFile);
 }
 
 void SampleListView::run(int id) {

@@ -37,7 +37,7 @@ inline const SettingKey<QByteArray> scanFolder{"folders/scan", {}};
 inline const SettingKey<QByteArray> copyFolder{"folders/copy", {}};
 inline const SettingKey<QByteArray> catalogueFolder{"folders/catalogue", {}};
 inline const SettingKey<QByteArray> recentCatalogues{"recent/catalogues", {}};
-inline const SettingKey<bool> previewShown{"preview/shown", true};
+inline const SettingKey<bool> previewShown{"preview/shown", false};
 inline const SettingKey<QByteArray> previewSplitter{"preview/splitter", {}};
 // The preview volume in dB, 0 down to -60, and -61 for mute.
 inline const SettingKey<int> previewVolumeDb{"preview/volumeDb", 0};

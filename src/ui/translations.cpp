@@ -52,6 +52,36 @@ const char* const messageTexts[] = {
     QT_TRANSLATE_NOOP("Messages", "Delete"),
     QT_TRANSLATE_NOOP("Messages", "Cancel"),
     QT_TRANSLATE_NOOP("Messages", "Error"),
+    QT_TRANSLATE_NOOP("Messages", "sound-files"),
+    QT_TRANSLATE_NOOP("Messages",
+                      "Database loaded; 1 entry was kept because their medium is offline"),
+    QT_TRANSLATE_NOOP("Messages",
+                      "Database loaded; %1 entries were kept because their medium is offline"),
+    QT_TRANSLATE_NOOP("Messages", "Some sound-files could not be found.\n"
+                                  "The invalid references have been deleted from the database.\n"
+                                  "1 entry was kept because their medium is offline."),
+    QT_TRANSLATE_NOOP("Messages", "Some sound-files could not be found.\n"
+                                  "The invalid references have been deleted from the database.\n"
+                                  "%1 entries were kept because their medium is offline."),
+    QT_TRANSLATE_NOOP("Messages", "offline: %1 (medium %2)"),
+    QT_TRANSLATE_NOOP("Messages", "missing: %1"),
+    QT_TRANSLATE_NOOP("Messages", "%1 entries relinked"),
+    QT_TRANSLATE_NOOP("Messages", "%1 duplicates selected"),
+    QT_TRANSLATE_NOOP(
+        "Messages",
+        "The facts of the sounds could not be saved to %1: another program is using it."),
+    QT_TRANSLATE_NOOP("Messages",
+                      "The facts of the sounds could not be saved to %1: it is damaged."),
+    QT_TRANSLATE_NOOP("Messages", "The facts of the sounds could not be saved to %1: it belongs to "
+                                  "another program or version."),
+    QT_TRANSLATE_NOOP(
+        "Messages",
+        "The facts of the sounds could not be read from %1: another program is using it."),
+    QT_TRANSLATE_NOOP("Messages",
+                      "The facts of the sounds could not be read from %1: it is damaged."),
+    QT_TRANSLATE_NOOP("Messages", "The facts of the sounds could not be read from %1: it belongs "
+                                  "to another program or version."),
+    QT_TRANSLATE_NOOP("Messages", "Bad filter term \"%1\": %2"),
 };
 
 // A message text cut at its parts: the fixed pieces between %1, %2 ...

@@ -174,7 +174,7 @@ class MainWindowTest : public QObject {
                                              "Frequency=32786", "Description=32790", "Medium=32791",
                                              "Media=33003", "-", "Preview pane="}));
         QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
-        QVERIFY(bar[3]->menu() == nullptr);
+        QCOMPARE(items(bar[3]), QStringList({"Help=57670", "About Kalvendo...=16"}));
         const QList<QAction*> system = w->systemMenu()->actions();
         QVERIFY(system[system.size() - 2]->isSeparator());
         QCOMPARE(system.last()->text(), QString::fromUtf8("Inf&o über Kalvendo..."));

@@ -271,11 +271,12 @@ class PreviewTest : public QObject {
             SettingsStore store(file);
             Window t;
             t.w->useSettings(store);
-            QVERIFY(t.w->preview()->pane()->isVisible());
+            // Hidden at the first start, so that the window looks as it always did.
+            QVERIFY(!t.w->preview()->pane()->isVisible());
             t.w->preview()->volumeSlider()->setValue(-12);
             t.w->preview()->loopAction()->setChecked(true);
             t.w->preview()->matchedAction()->setChecked(true);
-            t.w->preview()->paneAction()->setChecked(false);
+            t.w->preview()->paneAction()->setChecked(true);
         }
         SettingsStore store(file);
         Window t;
@@ -283,7 +284,7 @@ class PreviewTest : public QObject {
         QCOMPARE(t.w->preview()->volumeSlider()->value(), -12);
         QVERIFY(t.w->preview()->loopAction()->isChecked());
         QVERIFY(t.w->preview()->matchedAction()->isChecked());
-        QVERIFY(!t.w->preview()->pane()->isVisible());
+        QVERIFY(t.w->preview()->pane()->isVisible());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ui/help_viewer.h"
 #include "ui/main_dialog.h"
 #include "ui/options_dialog.h"
+#include "ui/picture_button.h"
 #include "ui/qt_dialogs.h"
 #include "ui/template_dialogs.h"
 #include "ui/translations.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -51,12 +53,15 @@ Translation readTranslation(const QString& language) {
             t.sources.insert(source);
         } else if (xml.name() == QLatin1String("translation")) {
             const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
-            const QString text = xml.readElementText();
+            // Plural forms come as child elements, read here as one text.
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             if (!finished || text.isEmpty())
                 t.unfinished << context + QStringLiteral(": ") + source;
             t.translations.insert(text);
         }
     }
+    if (xml.hasError())
+        t.unfinished << QStringLiteral("unreadable: ") + xml.errorString();
     return t;
 }
 
@@ -77,7 +82,9 @@ QStringList shownTexts(QWidget* top) {
         add(w->accessibleDescription());
         if (auto* label = qobject_cast<QLabel*>(w))
             add(label->text());
-        if (auto* button = qobject_cast<QAbstractButton*>(w))
+        // A picture button's text names its picture; the picture is what is seen.
+        if (auto* button = qobject_cast<QAbstractButton*>(w);
+            button && !qobject_cast<PictureButton*>(w))
             add(button->text());
         if (auto* edit = qobject_cast<QLineEdit*>(w))
             add(edit->placeholderText());
@@ -95,6 +102,31 @@ QStringList shownTexts(QWidget* top) {
     return texts;
 }
 
+// A translation with its %1, %2 ... filled in.
+bool filledIn(const Translation& t, const QString& text) {
+    for (const QString& translation : t.translations) {
+        if (!translation.contains(QLatin1Char('%')))
+            continue;
+        QStringList pieces = translation.split(QRegularExpression(QStringLiteral("%\\d")));
+        for (QString& piece : pieces)
+            piece = QRegularExpression::escape(piece);
+        const QString pattern = pieces.join(QStringLiteral(".*"));
+        if (QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+// Texts that are the same in every language: names, numbers, symbols.
+bool languageNeutral(const QString& text) {
+    static const QSet<QString> names = {QStringLiteral("Kalvendo"), QStringLiteral("Kalvendo 1.0"),
+                                        QStringLiteral("Vol 1"), QStringLiteral("old")};
+    bool letters = false;
+    for (QChar c : text)
+        letters = letters || c.isLetter();
+    return !letters || names.contains(text);
+}
+
 } // namespace
 
 class TranslationTest : public QObject {
@@ -103,6 +135,29 @@ class TranslationTest : public QObject {
     QString expected = qEnvironmentVariable("KALVENDO_EXPECTED_LANGUAGE");
     test::ScriptedDialogs dialogs;
     test::FakeMedia media;
+
+    // The window's own texts and every dialog's, as they are shown.
+    std::vector<std::pair<QString, QStringList>> everyWindow() {
+        std::vector<std::pair<QString, QStringList>> all;
+        auto take = [&](const QString& name, QWidget* w) { all.emplace_back(name, shownTexts(w)); };
+        MainDialog main(&dialogs, &media);
+        take(QStringLiteral("main window"), &main);
+        FindBar find(nullptr);
+        take(QStringLiteral("find bar"), &find);
+        CdTitleDialog cd(nullptr);
+        take(QStringLiteral("CD title"), &cd);
+        InsertCdDialog insert(nullptr, QStringLiteral("Vol 1"));
+        take(QStringLiteral("insert CD"), &insert);
+        DescriptionDialog description(nullptr, QStringLiteral("old"));
+        take(QStringLiteral("description"), &description);
+        ExtensionErrorDialog extension(nullptr);
+        take(QStringLiteral("extension error"), &extension);
+        AboutDialog about(nullptr);
+        take(QStringLiteral("about"), &about);
+        HelpViewer help(nullptr);
+        take(QStringLiteral("help"), &help);
+        return all;
+    }
 
   private slots:
     void initTestCase() {
@@ -154,6 +209,21 @@ class TranslationTest : public QObject {
             QVERIFY2(t.unfinished.isEmpty(),
                      qPrintable(language + QStringLiteral(" lacks: ") + t.unfinished.join(u" | ")));
         }
+    }
+
+    // A text that is shown but not in the window's language: it does not go through
+    // the translation, or its translation is missing.
+    void everyShownTextIsInTheWindowsLanguage() {
+        if (expected == QLatin1String("C"))
+            QSKIP("the C locale shows the source texts");
+        const Translation t = readTranslation(expected);
+        QStringList foreign;
+        for (const auto& [window, texts] : everyWindow())
+            for (const QString& text : texts)
+                if (!t.translations.contains(text) && !filledIn(t, text) && !languageNeutral(text))
+                    foreign << window + QStringLiteral(": ") + text;
+        foreign.removeDuplicates();
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u" | ")));
     }
 };
 
