@@ -282,6 +282,10 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
             <source>Bad filter term "%1": %2</source>
             <translation>Ungültiger Filterausdruck „%1“: %2</translation>
         </message>
+        <message>
+            <source>%1 of %2 entries</source>
+            <translation>%1 von %2 Einträgen</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>

@@ -282,6 +282,10 @@ The invalid references have been deleted from the database.
             <source>Bad filter term "%1": %2</source>
             <translation>Bad filter term "%1": %2</translation>
         </message>
+        <message>
+            <source>%1 of %2 entries</source>
+            <translation>%1 of %2 entries</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>

@@ -12,6 +12,7 @@
 #include "ui/pictures.h"
 #include "ui/preview.h"
 #include "ui/status_edit.h"
+#include "ui/translations.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -387,11 +388,13 @@ void MainDialog::connectFilter() {
         if (!message.empty()) {
             status_->setMessage(message);
             messageField->setCursorPosition(0);
-        } else if (messageField->text().startsWith(QStringLiteral("Bad filter term"))) {
+        } else if (messageField->text().startsWith(
+                       QCoreApplication::translate("Messages", "Bad filter term \"%1\": %2")
+                           .section(QLatin1Char('%'), 0, 0))) {
             status_->setMessage("");
         }
         filterField->setToolTip(message.empty() ? filterField->property("help").toString()
-                                                : QString::fromStdString(message));
+                                                : translatedMessage(message));
     });
     connect(filterField, &FilterEdit::listRequested, this, [this] {
         sampleList->setFocus(Qt::OtherFocusReason);

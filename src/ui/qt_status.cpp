@@ -3,6 +3,7 @@
 #include "ui/text_bytes.h"
 #include "ui/translations.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,8 +41,8 @@ void QtStatus::setShownCount(std::optional<std::int64_t> shown) {
 // While a filter is on, the counter says how many of the entries it shows.
 // The field is narrow: its start shows, and the whole text is its tooltip.
 void QtStatus::showCounter() {
-    const QString text = shown_ ? QString::number(*shown_) + QStringLiteral(" of ") +
-                                      fromBytes(entries_) + QStringLiteral(" entries")
+    const QString text = shown_ ? QCoreApplication::translate("Messages", "%1 of %2 entries")
+                                      .arg(QString::number(*shown_), fromBytes(entries_))
                                 : fromBytes(entries_);
     counter_->setText(text);
     counter_->setCursorPosition(0);

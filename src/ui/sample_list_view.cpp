@@ -51,8 +51,8 @@ SampleListView::SampleListView(QWidget* parent) : QTableView(parent) {
     buildRowMenu();
 
     // Ctrl+F is the filter's, above the list.
-    connect(windowAction(tr("Find"), Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-            &QAction::triggered, this, &SampleListView::openFindBar);
+    connect(windowAction(tr("Find"), Qt::CTRL | Qt::SHIFT | Qt::Key_F), &QAction::triggered, this,
+            &SampleListView::openFindBar);
     connect(windowAction(tr("Find next"), Qt::Key_F3), &QAction::triggered, this,
             &SampleListView::findNext);
     connect(windowAction(tr("Find previous"), Qt::SHIFT | Qt::Key_F3), &QAction::triggered, this,
