@@ -182,6 +182,8 @@ TEST(OrderShown, ChangesKeepTheOrderShownAndTheFollowedRows) {
          {RowOrder{SizeColumn, false}, RowOrder{PathColumn, true}, RowOrder{NameColumn, true}}) {
         SCOPED_TRACE(order.column);
         rows.removeAll();
+        // The rows followed went with the rest.
+        follower.followed.clear();
         rows.setOrder(order);
         addSome(200);
         for (int round = 0; round < 20; ++round) {

@@ -21,7 +21,9 @@ printf 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00
 folder=$scratch/catalogues
 failures=0
 for round in new over-an-old-one; do
-  strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o "$scratch/trace" \
+  # LeakSanitizer cannot work under ptrace: a sanitized build is traced without it.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o "$scratch/trace" \
     "$cli" scan -o "$folder/drums.kvd" "$scratch/samples" >/dev/null
   # The calls of the save, in order: "sync PATH" and "rename FROM TO".
   calls=$(sed -n -E \
