@@ -43,7 +43,7 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     void setFilter(std::shared_ptr<const FilterQuery> query);
     bool filtered() const { return shown_.has_value(); }
     // True while the rows shown are not yet those of the filter set.
-    bool filterPending() const { return filterRun_ != 0; }
+    bool filterPending() const { return filterRun_ != 0 || refilterPosted_; }
     // The list row of a row of the view, and the other way round (-1: not shown).
     int listRow(int viewRow) const;
     int viewRow(int listRow) const;
