@@ -15,15 +15,6 @@ namespace {
 
 using test::shellQuoted;
 
-#define REQUIRE_PROGRAM(name)                                                                      \
-    do {                                                                                           \
-        if (!test::haveProgram(name)) {                                                            \
-            if (test::underCi())                                                                   \
-                FAIL() << name << " is missing";                                                   \
-            GTEST_SKIP() << name << " is missing";                                                 \
-        }                                                                                          \
-    } while (false)
-
 // Makes a sound with sox's synthesiser: sox -n OPTIONS path synth EFFECT.
 std::string soxSynth(const test::TempDir& dir, const std::string& name, const std::string& format,
                      const std::string& synth) {

@@ -14,15 +14,6 @@ namespace {
 
 using test::shellQuoted;
 
-#define REQUIRE_PROGRAM(name)                                                                      \
-    do {                                                                                           \
-        if (!test::haveProgram(name)) {                                                            \
-            if (test::underCi())                                                                   \
-                FAIL() << name << " is missing";                                                   \
-            GTEST_SKIP() << name << " is missing";                                                 \
-        }                                                                                          \
-    } while (false)
-
 struct CliRun {
     int exitCode;
     std::string out;

@@ -22,15 +22,6 @@ using test::record;
 using test::shellQuoted;
 using test::TempDir;
 
-#define REQUIRE_PROGRAM(name)                                                                      \
-    do {                                                                                           \
-        if (!test::haveProgram(name)) {                                                            \
-            if (test::underCi())                                                                   \
-                FAIL() << name << " is missing";                                                   \
-            GTEST_SKIP() << name << " is missing";                                                 \
-        }                                                                                          \
-    } while (false)
-
 FactsKey keyOf(const SampleRecord& entry) {
     return {entry.medium.str(), entry.folderPath.str(), entry.fileName.str()};
 }

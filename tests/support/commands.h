@@ -22,3 +22,14 @@ std::string shellQuoted(const std::string& text);
 bool underCi();
 
 } // namespace kalvendo::test
+
+// In a GoogleTest test inside namespace kalvendo: skips the test when the program is
+// not on the PATH, and fails it instead under CI.
+#define REQUIRE_PROGRAM(name)                                                                      \
+    do {                                                                                           \
+        if (!kalvendo::test::haveProgram(name)) {                                                  \
+            if (kalvendo::test::underCi())                                                         \
+                FAIL() << name << " is missing";                                                   \
+            GTEST_SKIP() << name << " is missing";                                                 \
+        }                                                                                          \
+    } while (false)
