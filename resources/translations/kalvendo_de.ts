@@ -286,6 +286,38 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
             <source>%1 of %2 entries</source>
             <translation>%1 von %2 Einträgen</translation>
         </message>
+        <message>
+            <source>there is no field %1: (the fields are %2)</source>
+            <translation>es gibt kein Feld %1: (die Felder sind %2)</translation>
+        </message>
+        <message>
+            <source>%1: needs %2, or &lt;N, &lt;=N, &gt;N, &gt;=N or a range A-B</source>
+            <translation>%1: braucht %2, oder &lt;N, &lt;=N, &gt;N, &gt;=N oder einen Bereich A-B</translation>
+        </message>
+        <message>
+            <source>the range runs backwards: %1 is above %2; write the smaller end first</source>
+            <translation>der Bereich läuft rückwärts: %1 liegt über %2; schreiben Sie das kleinere Ende zuerst</translation>
+        </message>
+        <message>
+            <source>a frequency in Hz such as 44100 or 44.1k</source>
+            <translation>eine Frequenz in Hz wie 44100 oder 44.1k</translation>
+        </message>
+        <message>
+            <source>a number of bits such as 16 or 24</source>
+            <translation>eine Anzahl Bits wie 16 oder 24</translation>
+        </message>
+        <message>
+            <source>mono, stereo or a number of channels</source>
+            <translation>mono, stereo oder eine Anzahl Kanäle</translation>
+        </message>
+        <message>
+            <source>a time in seconds such as 1 or 10.5</source>
+            <translation>eine Zeit in Sekunden wie 1 oder 10.5</translation>
+        </message>
+        <message>
+            <source>a size in bytes such as 5000, 64k or 1.5m</source>
+            <translation>eine Größe in Bytes wie 5000, 64k oder 1.5m</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>

@@ -286,6 +286,38 @@ The invalid references have been deleted from the database.
             <source>%1 of %2 entries</source>
             <translation>%1 of %2 entries</translation>
         </message>
+        <message>
+            <source>there is no field %1: (the fields are %2)</source>
+            <translation>there is no field %1: (the fields are %2)</translation>
+        </message>
+        <message>
+            <source>%1: needs %2, or &lt;N, &lt;=N, &gt;N, &gt;=N or a range A-B</source>
+            <translation>%1: needs %2, or &lt;N, &lt;=N, &gt;N, &gt;=N or a range A-B</translation>
+        </message>
+        <message>
+            <source>the range runs backwards: %1 is above %2; write the smaller end first</source>
+            <translation>the range runs backwards: %1 is above %2; write the smaller end first</translation>
+        </message>
+        <message>
+            <source>a frequency in Hz such as 44100 or 44.1k</source>
+            <translation>a frequency in Hz such as 44100 or 44.1k</translation>
+        </message>
+        <message>
+            <source>a number of bits such as 16 or 24</source>
+            <translation>a number of bits such as 16 or 24</translation>
+        </message>
+        <message>
+            <source>mono, stereo or a number of channels</source>
+            <translation>mono, stereo or a number of channels</translation>
+        </message>
+        <message>
+            <source>a time in seconds such as 1 or 10.5</source>
+            <translation>a time in seconds such as 1 or 10.5</translation>
+        </message>
+        <message>
+            <source>a size in bytes such as 5000, 64k or 1.5m</source>
+            <translation>a size in bytes such as 5000, 64k or 1.5m</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>

@@ -84,6 +84,20 @@ const char* const messageTexts[] = {
     QT_TRANSLATE_NOOP("Messages", "Bad filter term \"%1\": %2"),
 };
 
+// Texts that come only inside another message, in one of its parts: why a filter
+// term was refused, and what a field's value may be.
+const char* const partTexts[] = {
+    QT_TRANSLATE_NOOP("Messages", "there is no field %1: (the fields are %2)"),
+    QT_TRANSLATE_NOOP("Messages", "%1: needs %2, or <N, <=N, >N, >=N or a range A-B"),
+    QT_TRANSLATE_NOOP("Messages",
+                      "the range runs backwards: %1 is above %2; write the smaller end first"),
+    QT_TRANSLATE_NOOP("Messages", "a frequency in Hz such as 44100 or 44.1k"),
+    QT_TRANSLATE_NOOP("Messages", "a number of bits such as 16 or 24"),
+    QT_TRANSLATE_NOOP("Messages", "mono, stereo or a number of channels"),
+    QT_TRANSLATE_NOOP("Messages", "a time in seconds such as 1 or 10.5"),
+    QT_TRANSLATE_NOOP("Messages", "a size in bytes such as 5000, 64k or 1.5m"),
+};
+
 // A message text cut at its parts: the fixed pieces between %1, %2 ...
 struct Pattern {
     const char* source;
@@ -108,27 +122,34 @@ Pattern cut(const char* source) {
     return pattern;
 }
 
+Patterns patternsOf(const char* const* sources, std::size_t count) {
+    Patterns made;
+    for (const char* const* source = sources; source != sources + count; ++source) {
+        Pattern pattern = cut(*source);
+        if (pattern.pieces.size() == 1)
+            made.exact.emplace(*source, *source);
+        else
+            made.withParts.push_back(std::move(pattern));
+    }
+    auto fixedLength = [](const Pattern& p) {
+        std::size_t length = 0;
+        for (const std::string& piece : p.pieces)
+            length += piece.size();
+        return length;
+    };
+    std::stable_sort(
+        made.withParts.begin(), made.withParts.end(),
+        [&](const Pattern& a, const Pattern& b) { return fixedLength(a) > fixedLength(b); });
+    return made;
+}
+
 const Patterns& patterns() {
-    static const Patterns all = [] {
-        Patterns made;
-        for (const char* source : messageTexts) {
-            Pattern pattern = cut(source);
-            if (pattern.pieces.size() == 1)
-                made.exact.emplace(source, source);
-            else
-                made.withParts.push_back(std::move(pattern));
-        }
-        auto fixedLength = [](const Pattern& p) {
-            std::size_t length = 0;
-            for (const std::string& piece : p.pieces)
-                length += piece.size();
-            return length;
-        };
-        std::stable_sort(
-            made.withParts.begin(), made.withParts.end(),
-            [&](const Pattern& a, const Pattern& b) { return fixedLength(a) > fixedLength(b); });
-        return made;
-    }();
+    static const Patterns all = patternsOf(std::begin(messageTexts), std::size(messageTexts));
+    return all;
+}
+
+const Patterns& partPatterns() {
+    static const Patterns all = patternsOf(std::begin(partTexts), std::size(partTexts));
     return all;
 }
 
@@ -158,10 +179,10 @@ QString translate(const char* source) {
     return QCoreApplication::translate("Messages", source);
 }
 
-} // namespace
-
-QString translatedMessage(std::string_view text) {
-    const Patterns& known = patterns();
+// text in the window's language, after the first of known's texts whose shape it
+// has; each part put in is looked up in turn among the texts that come inside
+// other messages.
+QString translatedBy(const Patterns& known, std::string_view text) {
     if (auto exact = known.exact.find(text); exact != known.exact.end())
         return translate(exact->second);
     for (const Pattern& pattern : known.withParts) {
@@ -174,7 +195,8 @@ QString translatedMessage(std::string_view text) {
                 const qsizetype index = i + 1 < shown.size() ? shown[i + 1].digitValue() - 1 : -1;
                 if (c == QLatin1Char('%') && index >= 0 &&
                     index < static_cast<qsizetype>(parts->size())) {
-                    result += fromBytes((*parts)[static_cast<std::size_t>(index)]);
+                    result +=
+                        translatedBy(partPatterns(), (*parts)[static_cast<std::size_t>(index)]);
                     ++i;
                 } else {
                     result += c;
@@ -184,6 +206,12 @@ QString translatedMessage(std::string_view text) {
         }
     }
     return fromBytes(text);
+}
+
+} // namespace
+
+QString translatedMessage(std::string_view text) {
+    return translatedBy(patterns(), text);
 }
 
 WindowLanguage languageFor(const QLocale& locale) {

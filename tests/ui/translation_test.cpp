@@ -1,6 +1,7 @@
 // The window in the language of the user's locale. CTest runs this test once under
 // each of LANG=C, en_GB.UTF-8 and de_DE.UTF-8, with KALVENDO_EXPECTED_LANGUAGE set
 // to C, en or de.
+#include "core/filter_query.h"
 #include "support/fakes.h"
 #include "ui/find_bar.h"
 #include "ui/help_viewer.h"
@@ -25,6 +26,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <variant>
 
 using namespace kalvendo;
 
@@ -224,6 +227,42 @@ class TranslationTest : public QObject {
                     foreign << window + QStringLiteral(": ") + text;
         foreign.removeDuplicates();
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u" | ")));
+    }
+
+    // Why a filter term was refused, for every field the filter knows: the field
+    // names (query words) stay, every other word is the window's language.
+    void everyFilterErrorIsInTheWindowsLanguage() {
+        if (expected != QLatin1String("de"))
+            QSKIP("the English words are the source texts");
+        auto errorOf = [](const std::string& query) {
+            auto parsed = FilterQuery::parse(query);
+            const auto* error = std::get_if<FilterError>(&parsed);
+            return error ? std::optional<FilterError>(*error) : std::nullopt;
+        };
+        const std::optional<FilterError> unknown = errorOf("colour:red");
+        QVERIFY(unknown);
+        // "... (the fields are name: path: ...)": the field names, each with its colon.
+        const std::string& listed = unknown->reason;
+        const std::size_t open = listed.find('(');
+        QVERIFY(open != std::string::npos);
+        QStringList queries{QStringLiteral("colour:red"), QStringLiteral("len:5-1")};
+        const QString fieldList = QString::fromStdString(listed.substr(open));
+        static const QRegularExpression fieldName(QStringLiteral("([a-z]+):"));
+        for (auto match = fieldName.globalMatch(fieldList); match.hasNext();)
+            queries << match.next().captured(1) + QStringLiteral(":<zz");
+        QStringList english;
+        for (const QString& query : queries) {
+            const std::optional<FilterError> error = errorOf(query.toStdString());
+            if (!error)
+                continue; // a text field takes any value
+            const QString shown = translatedMessage(error->message());
+            for (const char* word : {"Bad filter", "needs", "there is", "range runs", " such as ",
+                                     " or a number", " of "})
+                if (shown.contains(QLatin1String(word)))
+                    english << shown;
+        }
+        english.removeDuplicates();
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(u" | ")));
     }
 };
 
