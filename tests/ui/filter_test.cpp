@@ -280,7 +280,8 @@ class FilterTest : public QObject {
         QCOMPARE(t.names(), (QStringList{"a kick.wav", "kick 808.wav", "kick 909.wav", "Kick10.wav",
                                          "snare.wav"}));
         // Removed while a filter runs: never shown.
-        t.field->setText(QStringLiteral("kick 9"));
+        // By name alone: the scratch folder's random name may hold a 9.
+        t.field->setText(QStringLiteral("name:\"kick 9\""));
         for (int row = app.rows().count() - 1; row >= 0; --row)
             if (app.rows().at(row).name().view().starts_with("kick 9"))
                 removeRowAndEntry(app, row,
