@@ -4,6 +4,11 @@
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
 
+#include <QCheckBox>
+#include <QFrame>
+
+#include <algorithm>
+
 namespace kalvendo {
 
 TemplateDialog::TemplateDialog(QWidget* parent, const QString& caption, int widthUnits,
@@ -12,6 +17,50 @@ TemplateDialog::TemplateDialog(QWidget* parent, const QString& caption, int widt
     setFont(smallDialogFont());
     setWindowTitle(caption);
     setFixedSize(DialogUnits(font()).size(widthUnits, heightUnits));
+}
+
+void TemplateDialog::setVisible(bool visible) {
+    if (visible && !isVisible())
+        fitTexts();
+    QDialog::setVisible(visible);
+}
+
+void TemplateDialog::fitTexts() {
+    const DialogUnits dialogUnits(font());
+    const int margin = dialogUnits.x(4);
+    int overflow = 0;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        int needed = 0;
+        if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            needed = check->sizeHint().width();
+        } else if (auto* label = qobject_cast<QLabel*>(w);
+                   label && !label->text().isEmpty() && label->pixmap().isNull()) {
+            // A wrapping label fits when its lines fit in its height and none of its
+            // words is wider than it.
+            const int frame = 2 * (label->frameWidth() + label->margin());
+            if (label->wordWrap()) {
+                const QRect laidOut = label->fontMetrics().boundingRect(
+                    QRect(0, 0, label->width() - frame, 1 << 20), Qt::TextWordWrap, label->text());
+                if (laidOut.width() <= label->width() - frame &&
+                    laidOut.height() <= label->height() - frame)
+                    continue;
+            }
+            needed = label->fontMetrics().size(0, label->text()).width() + frame + 1;
+        }
+        if (needed <= w->width())
+            continue;
+        w->resize(needed, w->height());
+        overflow = std::max(overflow, w->x() + needed - (width() - margin));
+    }
+    if (overflow <= 0)
+        return;
+    const int oldWidth = width();
+    setFixedSize(oldWidth + overflow, height());
+    // Frames that reached the right edge go on reaching it.
+    for (QFrame* frame : findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        if (frame->metaObject() == &QFrame::staticMetaObject &&
+            frame->geometry().right() >= oldWidth - 2 * margin)
+            frame->resize(frame->width() + overflow, frame->height());
 }
 
 QRect TemplateDialog::units(int x, int y, int w, int h) const {

@@ -15,6 +15,13 @@ class TemplateDialog : public QDialog {
   public:
     TemplateDialog(QWidget* parent, const QString& caption, int widthUnits, int heightUnits);
 
+    // Widens the texts that do not fit where the layout puts them (a translation
+    // may be longer than the layout's own words), and the dialog and its frames with
+    // them. A dialog whose texts all fit keeps its layout exactly. Done before it is
+    // first shown.
+    void fitTexts();
+    void setVisible(bool visible) override;
+
   protected:
     QRect units(int x, int y, int w, int h) const;
     QPushButton* addButton(const QString& text, int x, int y, bool isDefault, bool accepts);

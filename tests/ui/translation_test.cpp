@@ -13,6 +13,7 @@
 #include "ui/translations.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -227,6 +228,52 @@ class TranslationTest : public QObject {
                     foreign << window + QStringLiteral(": ") + text;
         foreign.removeDuplicates();
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u" | ")));
+    }
+
+    // A translation longer than the layout's words is still read whole: no text of a
+    // small dialog is cut at its right or bottom edge, nor runs out of the dialog.
+    void everyDialogsTextsFitWhereTheyAre() {
+        Settings settings;
+        std::vector<std::pair<QString, std::unique_ptr<TemplateDialog>>> dialogs;
+        dialogs.emplace_back(QStringLiteral("options"),
+                             std::make_unique<OptionsDialog>(nullptr, settings));
+        dialogs.emplace_back(QStringLiteral("CD title"), std::make_unique<CdTitleDialog>(nullptr));
+        dialogs.emplace_back(QStringLiteral("insert CD"),
+                             std::make_unique<InsertCdDialog>(nullptr, QStringLiteral("Vol 1")));
+        dialogs.emplace_back(QStringLiteral("description"),
+                             std::make_unique<DescriptionDialog>(nullptr, QStringLiteral("old")));
+        dialogs.emplace_back(QStringLiteral("extension error"),
+                             std::make_unique<ExtensionErrorDialog>(nullptr));
+        dialogs.emplace_back(QStringLiteral("save changes"),
+                             std::make_unique<SaveChangesDialog>(nullptr));
+        dialogs.emplace_back(QStringLiteral("about"), std::make_unique<AboutDialog>(nullptr));
+        QStringList cut;
+        for (auto& [name, dialog] : dialogs) {
+            dialog->show();
+            for (QWidget* w : dialog->findChildren<QWidget*>()) {
+                bool fits = true;
+                QString text;
+                if (auto* check = qobject_cast<QCheckBox*>(w)) {
+                    text = check->text();
+                    fits = check->sizeHint().width() <= check->width();
+                } else if (auto* label = qobject_cast<QLabel*>(w);
+                           label && !label->text().isEmpty()) {
+                    text = label->text();
+                    // Laid out as the label lays it out: a word wider than the
+                    // label is cut, and lines below its height are not seen.
+                    const int frame = 2 * (label->frameWidth() + label->margin());
+                    const QRect room(0, 0, label->width() - frame, label->height() - frame);
+                    const QRect laidOut = label->fontMetrics().boundingRect(
+                        QRect(0, 0, room.width(), 1 << 20),
+                        label->wordWrap() ? Qt::TextWordWrap : 0, label->text());
+                    fits = laidOut.width() <= room.width() && laidOut.height() <= room.height();
+                }
+                if (!text.isEmpty() && (!fits || !dialog->rect().contains(w->geometry())))
+                    cut << name + QStringLiteral(": ") + text;
+            }
+            dialog->hide();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | ")));
     }
 
     // Why a filter term was refused, for every field the filter knows: the field
