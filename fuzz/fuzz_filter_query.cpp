@@ -1,7 +1,8 @@
 // The filter's query language on any text: parsing ends with a query or an error
 // that names a term, matching a small catalogue never fails, and the rules that
 // filtering as one types relies on hold: a query narrows itself, and the query with
-// one more term narrows the query it grew from.
+// one more term narrows the query it grew from; and a query printed back parses
+// again to the same terms, which let the same rows through.
 #include "core/filter_query.h"
 
 #include <string>
@@ -42,6 +43,18 @@ std::vector<kalvendo::Row> rows() {
     return made;
 }
 
+bool sameTerms(const kalvendo::FilterQuery& a, const kalvendo::FilterQuery& b) {
+    if (a.terms().size() != b.terms().size())
+        return false;
+    for (std::size_t i = 0; i < a.terms().size(); ++i) {
+        const kalvendo::FilterTerm &x = a.terms()[i], &y = b.terms()[i];
+        if (x.negated != y.negated || x.field != y.field || x.text.folded() != y.text.folded() ||
+            !(x.number == y.number))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,6 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<bool> matched;
     for (const kalvendo::Row& row : catalogue)
         matched.push_back(matcher.matches(row));
+    const auto printed = kalvendo::FilterQuery::parse(query.text());
+    const auto* again = std::get_if<kalvendo::FilterQuery>(&printed);
+    if (!again || !sameTerms(query, *again))
+        __builtin_trap();
+    kalvendo::FilterMatcher reprinted(*again);
+    for (std::size_t i = 0; i < catalogue.size(); ++i)
+        if (reprinted.matches(catalogue[i]) != matched[i])
+            __builtin_trap();
     // One more term, after a blank (unless a quote left open takes it in): it can
     // only narrow, and no row that the longer query lets through was kept out by
     // the shorter one.

@@ -3,6 +3,7 @@
 #include "support/sound_files.h"
 #include "support/tone_files.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,6 +92,73 @@ int main(int argc, char** argv) {
     n = 0;
     for (const char* q : queries)
         seed(root + "/filter_query", "q" + std::to_string(n++), q);
+    // Chunks for the embedded-metadata reader: a kind byte (the id), two bytes of
+    // length and the body, after a first byte that places them (1: between the
+    // fmt and the data chunk).
+    auto record = [](int kind, const std::string& body) {
+        std::string r(1, static_cast<char>(kind));
+        le(r, static_cast<std::uint32_t>(body.size()), 2);
+        return r + body;
+    };
+    auto padded = [](std::string text, std::size_t size) {
+        text.resize(size, '\0');
+        return text;
+    };
+    const std::string bext = padded("a door slams", 256) + padded("Field Rec", 32) +
+                             padded("REF-1", 32) + "2026-12-25" + "10:00:00" +
+                             std::string(8, '\0') + std::string("\1\0", 2) +
+                             std::string(64 + 190, '\0') + "A=PCM,F=48000\r\n";
+    std::string info = "INFO";
+    for (const auto& [id, text] : {std::pair<std::string, std::string>{"INAM", "Door"},
+                                   {"ICMT", "slam, wooden"},
+                                   {"IART", "Kalvendo"},
+                                   {"IGNR", "Foley"},
+                                   {"IKEY", "door; wood"}}) {
+        info += id;
+        le(info, static_cast<std::uint32_t>(text.size() + 1), 4);
+        info += text + '\0';
+        if (info.size() & 1)
+            info += '\0';
+    }
+    std::string acid;
+    le(acid, 2, 4); // a loop, not a one-shot; root note set
+    le(acid, 60, 2);
+    le(acid, 0x8000, 2);
+    le(acid, 0, 4);
+    le(acid, 8, 4); // beats
+    le(acid, 4, 2);
+    le(acid, 4, 2);
+    const float bpm = 120.5f;
+    std::uint32_t bpmBits;
+    std::memcpy(&bpmBits, &bpm, 4);
+    le(acid, bpmBits, 4);
+    std::string smpl;
+    for (std::uint32_t v : {0u, 0u, 22675u, 62u, 0u, 0u, 0u, 2u, 0u})
+        le(smpl, v, 4);
+    for (std::uint32_t v : {1u, 0u, 4u, 40u, 0u, 0u, 2u, 1u, 10u, 20u, 0u, 3u})
+        le(smpl, v, 4);
+    std::string cue;
+    le(cue, 2, 4);
+    for (std::uint32_t point : {5u, 50u}) {
+        le(cue, point, 4);
+        le(cue, point, 4);
+        cue += "data";
+        le(cue, 0, 4);
+        le(cue, 0, 4);
+        le(cue, point, 4);
+    }
+    const std::string all =
+        record(0, bext) + record(1, info) + record(2, acid) + record(3, smpl) + record(4, cue);
+    seed(root + "/embedded_metadata", "all-between", "\1" + all);
+    seed(root + "/embedded_metadata", "all-before-24bit", "\3" + all);
+    seed(root + "/embedded_metadata", "all-after-float", "\10" + all);
+    seed(root + "/embedded_metadata", "bext-no-nul",
+         "\1" + record(0, std::string(256, 'd') + std::string(346, 'o')));
+    // A LIST chunk whose size field (four bytes, high first) says more than the
+    // file holds.
+    std::string lying = std::string("\x81\0\x01\0\0", 5);
+    le(lying, static_cast<std::uint32_t>(info.size()), 2);
+    seed(root + "/embedded_metadata", "list-lies", "\2" + record(0, bext) + lying + info);
     // An empty facts file and the header of SQLite's own, so that the reader starts
     // inside the format.
     seed(root + "/facts_file", "empty", "");

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -40,9 +42,9 @@ bool hasNonAscii(std::string_view text) {
 }
 
 // A decimal number without sign: digits, a point and more digits, at least one
-// digit in all, read as its digits and the power of ten below them, so that a
-// value times a unit is rounded once (44.1k is 441 * 1000 / 10, exactly 44100);
-// rest is what follows it.
+// digit in all, read as its digits (the nearest double to them) and the power of
+// ten below them, so that a value times a unit is rounded once (44.1k is
+// 441 * 1000 / 10, exactly 44100); rest is what follows it.
 struct Decimal {
     double digits = 0, scale = 1;
     double times(double factor) const { return digits * factor / scale; }
@@ -50,7 +52,8 @@ struct Decimal {
 
 std::optional<Decimal> leadingNumber(std::string_view text, std::string_view& rest) {
     Decimal number;
-    std::size_t end = 0, digits = 0;
+    std::string digits;
+    std::size_t end = 0;
     bool point = false;
     for (; end < text.size(); ++end) {
         const char c = text[end];
@@ -60,12 +63,13 @@ std::optional<Decimal> leadingNumber(std::string_view text, std::string_view& re
         }
         if (c < '0' || c > '9')
             break;
-        number.digits = number.digits * 10 + (c - '0');
+        digits.push_back(c);
         if (point)
             number.scale *= 10;
-        ++digits;
     }
-    if (digits == 0)
+    if (digits.empty() ||
+        std::from_chars(digits.data(), digits.data() + digits.size(), number.digits).ec !=
+            std::errc())
         return std::nullopt;
     rest = text.substr(end);
     return number;
@@ -79,12 +83,17 @@ std::optional<double> numberWithUnits(std::string_view text, double factor,
     const std::optional<Decimal> number = leadingNumber(text, rest);
     if (!number)
         return std::nullopt;
+    // Hundreds of digits overflow to infinity (or, on both sides of the point, to
+    // not a number), which no row's value could be compared with.
+    auto finite = [](double value) {
+        return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
     if (rest.empty())
-        return number->times(factor);
+        return finite(number->times(factor));
     if (rest.size() == 1)
         for (const auto& [suffix, times] : units)
             if (smallLetter(rest[0]) == suffix)
-                return number->times(factor * times);
+                return finite(number->times(factor * times));
     return std::nullopt;
 }
 
@@ -284,6 +293,71 @@ bool implies(const FilterTerm& term, const FilterTerm& earlier) {
                         : contains(term.text.folded(), earlier.text.folded());
 }
 
+// A value as a field's term takes it: the field's own printing, or a decimal
+// number in the field's written unit that reads back as exactly this value: the
+// shortest one that gives the value in that unit, else the one with the fewest
+// decimals.
+std::string valueText(const FilterField& field, double value) {
+    if (field.printValue)
+        return field.printValue(value);
+    const std::optional<double> one = field.parseValue("1");
+    const double unit = one && *one > 0 ? *one : 1.0;
+    std::array<char, 512> buffer;
+    auto written = [&](std::to_chars_result result) {
+        std::string text(buffer.data(), result.ptr);
+        if (text.find('.') != std::string::npos) {
+            while (text.back() == '0')
+                text.pop_back();
+            if (text.back() == '.')
+                text.pop_back();
+        }
+        return text;
+    };
+    char* const end = buffer.data() + buffer.size();
+    const std::string shortest =
+        written(std::to_chars(buffer.data(), end, value / unit, std::chars_format::fixed));
+    if (field.parseValue(shortest) == value)
+        return shortest;
+    for (int decimals = 0; decimals <= 24; ++decimals) {
+        const std::string text = written(
+            std::to_chars(buffer.data(), end, value / unit, std::chars_format::fixed, decimals));
+        if (field.parseValue(text) == value)
+            return text;
+    }
+    return shortest;
+}
+
+std::string termText(const FilterTerm& term) {
+    std::string text = term.negated ? "-" : "";
+    if (term.field) {
+        text += term.field->name;
+        text += ':';
+    }
+    if (!term.field || term.field->kind != FilterField::Kind::Number)
+        return text + '"' + term.text.folded() + '"';
+    using Kind = NumberTest::Kind;
+    const NumberTest& test = term.number;
+    switch (test.kind) {
+    case Kind::Equal:
+        break;
+    case Kind::Less:
+        text += '<';
+        break;
+    case Kind::LessOrEqual:
+        text += "<=";
+        break;
+    case Kind::Greater:
+        text += '>';
+        break;
+    case Kind::GreaterOrEqual:
+        text += ">=";
+        break;
+    case Kind::Range:
+        return text + valueText(*term.field, test.low) + '-' + valueText(*term.field, test.high);
+    }
+    return text + valueText(*term.field, test.low);
+}
+
 } // namespace
 
 std::span<const FilterField> filterFields() {
@@ -395,6 +469,16 @@ bool FilterQuery::narrows(const FilterQuery& previous) const {
                 return implies(term, earlier);
             });
         });
+}
+
+std::string FilterQuery::text() const {
+    std::string text;
+    for (const FilterTerm& term : terms_) {
+        if (!text.empty())
+            text += ' ';
+        text += termText(term);
+    }
+    return text;
 }
 
 // The answers for folders and media that many rows share (the folder of thousands

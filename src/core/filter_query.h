@@ -67,6 +67,9 @@ struct FilterField {
     std::optional<double> (*parseValue)(std::string_view) = nullptr;
     // What a value looks like, for the message about a wrong one.
     std::string_view valueHint = {};
+    // One value written as a term takes it (none: as a decimal number in the unit
+    // that parseValue gives "1" in, such as seconds for len:).
+    std::string (*printValue)(double) = nullptr;
 };
 
 // The fields, in the order the help names them.
@@ -101,6 +104,9 @@ class FilterQuery {
     // True when every row that this query lets through, previous lets through too:
     // this query's rows can be looked for among previous's.
     bool narrows(const FilterQuery& previous) const;
+    // The query written out again from its terms, texts folded and in quotes:
+    // parsing it gives the same terms, which let the same rows through.
+    std::string text() const;
 
   private:
     std::vector<FilterTerm> terms_;

@@ -225,6 +225,18 @@ TEST_F(FilterQueryTest, AWrongTermIsAnErrorThatNamesIt) {
     }
 }
 
+// Numbers beyond what a double holds (infinity, or infinity over infinity for
+// hundreds of digits on both sides of the point) are no field's values.
+TEST(FilterQuery, ANumberTooLargeForADoubleIsAnError) {
+    for (const std::string& query : {"size:<" + std::string(400, '9'),
+                                     "len:" + std::string(400, '1') + "." + std::string(400, '1'),
+                                     "rate:1-" + std::string(309, '9') + "k"}) {
+        const auto parsed = FilterQuery::parse(query);
+        ASSERT_TRUE(std::holds_alternative<FilterError>(parsed)) << query;
+        EXPECT_NE(std::get<FilterError>(parsed).reason.find("needs"), std::string::npos);
+    }
+}
+
 TEST(FilterQuery, TheMessageShortensAVeryLongTermWithoutCuttingACharacter) {
     // The cut at 60 bytes falls inside the two bytes of the e with its mark.
     const std::string term = "foo:" + std::string(55, 'x') + "\xC3\xA9" + std::string(100000, 'y');
@@ -302,6 +314,74 @@ TEST_F(FilterQueryTest, AQueryNarrowsAnotherWhenItsRowsAreAmongTheOthers) {
             const std::string name = narrower.substr(from, narrower.find(',', from) - from);
             EXPECT_NE(wider.find(name), std::string::npos) << c.next << " " << name;
             from += name.size() + 1;
+        }
+    }
+}
+
+bool sameTerms(const FilterQuery& a, const FilterQuery& b) {
+    if (a.terms().size() != b.terms().size())
+        return false;
+    for (std::size_t i = 0; i < a.terms().size(); ++i) {
+        const FilterTerm &x = a.terms()[i], &y = b.terms()[i];
+        if (x.negated != y.negated || x.field != y.field || x.text.folded() != y.text.folded() ||
+            !(x.number == y.number))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(FilterQueryTest, AQueryPrintsBackAsOneWithTheSameTermsAndRows) {
+    struct Case {
+        std::string query, printed;
+    } cases[] = {
+        {"", ""},
+        {"  Kick   808 ", "\"kick\" \"808\""},
+        {"\"two words\" -\"sn\"are", "\"two words\" -\"snare\""},
+        {"\"name:kick\" NAME:Kick -path:\"/s/Drums/\"",
+         "\"name:kick\" name:\"kick\" -path:\"/s/drums/\""},
+        {"medium:hdd desc:\"-free\"", "medium:\"hdd\" desc:\"-free\""},
+        {"\xC3\x89"
+         "CLAT StraSSe",
+         "\"eclat\" \"strasse\""},
+        {"rate:44.1k bits:>=24 ch:stereo -ch:<2", "rate:44100 bits:>=24 ch:2 -ch:<2"},
+        {"len:<=1.005 len:>0.45 len:0.999", "len:<=1.005 len:>0.45 len:0.999"},
+        {"len:10.5-12.5 size:1k-1.5m", "len:10.5-12.5 size:1024-1572864"},
+        {"size:>0.1 rate:1.23456789012345678901", "size:>0.1 rate:1.234567890123457"},
+        {"size:" + std::string(30, '9'), "size:1000000000000000019884624838656"},
+        {"len:<=0." + std::string(40, '0') + "3",
+         "len:<=0." + std::string(40, '0') + "30000000000000004"},
+        {"len:0.0000000000000000001", "len:0.0000000000000000001"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = FilterQuery::parse(c.query);
+        ASSERT_TRUE(std::holds_alternative<FilterQuery>(parsed)) << c.query;
+        const FilterQuery& query = std::get<FilterQuery>(parsed);
+        EXPECT_EQ(query.text(), c.printed) << c.query;
+        const auto again = FilterQuery::parse(query.text());
+        ASSERT_TRUE(std::holds_alternative<FilterQuery>(again)) << query.text();
+        EXPECT_TRUE(sameTerms(query, std::get<FilterQuery>(again))) << query.text();
+        EXPECT_EQ(matching(query.text()), matching(c.query)) << c.query;
+    }
+}
+
+// Every field prints its terms so that they read back the same, each kind of test.
+TEST(FilterQuery, EveryFieldOfTheTablePrintsItsTermsBack) {
+    for (const FilterField& field : filterFields()) {
+        const std::string name(field.name);
+        const bool number = field.kind == FilterField::Kind::Number;
+        const std::vector<std::string> values =
+            number ? std::vector<std::string>{"1", "<2", "<=2", ">2", ">=2", "1-2", "0.5"}
+                   : std::vector<std::string>{"Ab", "\"a b\""};
+        for (const std::string& value : values) {
+            const std::string typed = "-" + name + ":" + value;
+            const auto parsed = FilterQuery::parse(typed);
+            ASSERT_TRUE(std::holds_alternative<FilterQuery>(parsed)) << typed;
+            const FilterQuery& query = std::get<FilterQuery>(parsed);
+            const std::string printed = query.text();
+            EXPECT_TRUE(printed.starts_with("-" + name + ":")) << printed;
+            const auto again = FilterQuery::parse(printed);
+            ASSERT_TRUE(std::holds_alternative<FilterQuery>(again)) << printed;
+            EXPECT_TRUE(sameTerms(query, std::get<FilterQuery>(again))) << typed << " " << printed;
         }
     }
 }
