@@ -207,6 +207,18 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.</translation>
             <translation>Diese Datei kann nicht gelöscht werden.</translation>
         </message>
         <message>
+            <source>The database was changed by another program since it was opened.</source>
+            <translation>Die Datenbank wurde seit dem Öffnen von einem anderen Programm geändert.</translation>
+        </message>
+        <message>
+            <source>Overwrite</source>
+            <translation>Überschreiben</translation>
+        </message>
+        <message>
+            <source>Save as...</source>
+            <translation>Speichern unter...</translation>
+        </message>
+        <message>
             <source>Error</source>
             <translation>Fehler</translation>
         </message>

@@ -207,6 +207,18 @@ The invalid references have been deleted from the database.</translation>
             <translation>This file cannot be deleted.</translation>
         </message>
         <message>
+            <source>The database was changed by another program since it was opened.</source>
+            <translation>The database was changed by another program since it was opened.</translation>
+        </message>
+        <message>
+            <source>Overwrite</source>
+            <translation>Overwrite</translation>
+        </message>
+        <message>
+            <source>Save as...</source>
+            <translation>Save as...</translation>
+        </message>
+        <message>
             <source>Error</source>
             <translation>Error</translation>
         </message>

@@ -5,6 +5,7 @@
 #include "app/media_presence.h"
 #include "core/catalogue.h"
 #include "core/settings.h"
+#include "platform/file_system.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,27 @@ struct App {
     Catalogue catalogue;
     Settings settings;
     std::string currentCataloguePath;
+    // The catalogue file as this program last read or wrote it. A Save to that path
+    // that finds another version there asks before it writes over what another
+    // program wrote.
+    struct KnownFile {
+        std::string path;
+        FileVersion version;
+    };
+    std::optional<KnownFile> catalogueFileKnown;
+    // The version known of the file at path; nothing when it was neither read nor
+    // written here under that name.
+    std::optional<FileVersion> knownVersionOf(const std::string& path) const {
+        if (!catalogueFileKnown || catalogueFileKnown->path != path)
+            return std::nullopt;
+        return catalogueFileKnown->version;
+    }
+    void knowCatalogueFile(const std::string& path, const std::optional<FileVersion>& version) {
+        if (version)
+            catalogueFileKnown = KnownFile{path, *version};
+        else
+            catalogueFileKnown.reset();
+    }
     // The facts of the entries' sounds, kept in the facts file beside the catalogue.
     FactsTable facts;
     PlaybackState playback;

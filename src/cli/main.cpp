@@ -530,6 +530,12 @@ int runScan(const std::vector<std::string>& args) {
     rows.dropAdditions(true);
     if (into && !openCatalogue(console, *into))
         return 1;
+    // The catalogue brought in is written back over only as it was read.
+    const std::optional<FileVersion> intoVersion =
+        into ? console.app.knownVersionOf(*into) : std::nullopt;
+    const bool writesBack =
+        into && (*into == *output || (intoVersion && fileVersion(*output) &&
+                                      fileVersion(*output)->identity == intoVersion->identity));
     rows.dropAdditions(!printAdded);
     // A scan that did not finish is no catalogue of the folder: it is not written.
     const ScanResult scanned =
@@ -542,7 +548,18 @@ int runScan(const std::vector<std::string>& args) {
         return 1;
     }
     const bool analysed = !analyse || analyseCatalogue(console, threads);
-    if (!writeCatalogueFile(*output, console.app.catalogue)) {
+    const CatalogueWrite written =
+        writesBack ? writeCatalogueFileOver(*output, console.app.catalogue, intoVersion)
+        : writeCatalogueFile(*output, console.app.catalogue) ? CatalogueWrite::Written
+                                                             : CatalogueWrite::Failed;
+    if (written == CatalogueWrite::ChangedOnDisk) {
+        console.dialogs.showMessage(
+            "The database was changed by another program since it was opened.\n"
+            "Nothing was written to " +
+            *output);
+        return 1;
+    }
+    if (written == CatalogueWrite::Failed) {
         std::cerr << "kalvendo-cli: The database could not be saved:\n" << *output << '\n';
         return 1;
     }

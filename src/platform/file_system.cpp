@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,13 +56,38 @@ std::size_t readFileHead(const std::string& path, void* buffer, std::size_t size
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat& st) {
+    return FileStamp{static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                         st.st_mtim.tv_nsec};
+}
+
+FileVersion versionOf(const struct stat& st) {
+    return FileVersion{
+        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+        stampOf(st)};
+}
+
+bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
 std::optional<FileStamp> fileStamp(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return FileStamp{static_cast<std::int64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                         st.st_mtim.tv_nsec};
+    return stampOf(st);
+}
+
+std::optional<FileVersion> fileVersion(const std::string& path) {
+    struct stat st {};
+    if (holdsNul(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return versionOf(st);
 }
 
 bool renameFile(const std::string& from, const std::string& to) {
@@ -289,6 +315,13 @@ std::optional<FileIdentity> RawFile::identity() const {
                         static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::optional<FileVersion> RawFile::version() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return versionOf(st);
+}
+
 KernelCopy copyInKernel(RawFile& from, RawFile& to) {
 #ifdef __linux__
     bool copiedSome = false;
@@ -467,8 +500,20 @@ std::string randomPart() {
     return part;
 }
 
-// Makes the temporary file beside the target under a fresh random name. A file
-// that replaces another is created with no rights at all and is given the old
+// Locks the temporary file just made under path, so that no sweep of leftovers
+// takes it. False when a sweep got to it first: it holds the lock, or the name was
+// already taken from the file. Where the file system has no such locks, the file
+// goes without one, and the sweeps (which cannot tell) leave it alone too.
+bool lockNewTemporary(int fd, const std::string& path) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR))
+        return false;
+    struct stat held {
+    }, named{};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && sameEntry(held, named);
+}
+
+// Makes the temporary file beside the target under a fresh random name, locked. A
+// file that replaces another is created with no rights at all and is given the old
 // one's owner and mode before anything is written, so that its bytes are never
 // readable by more users than the old file's were.
 int createTemporary(const std::string& target, const TargetState& state, std::string* path) {
@@ -481,6 +526,10 @@ int createTemporary(const std::string& target, const TargetState& state, std::st
                     state.exists ? 0 : 0666);
         if (fd < 0 && errno != EEXIST)
             return -1;
+        if (fd >= 0 && !lockNewTemporary(fd, *path)) {
+            ::close(fd); // the sweep that holds it removes it
+            fd = -1;
+        }
     }
     if (fd < 0 || !state.exists)
         return fd;
@@ -489,8 +538,8 @@ int createTemporary(const std::string& target, const TargetState& state, std::st
     // the saver's own, with the old mode, as an editor's save would leave it.
     [[maybe_unused]] const int owned = ::fchown(fd, state.owner, state.group);
     if (::fchmod(fd, state.mode) != 0) {
-        ::close(fd);
         ::unlink(path->c_str());
+        ::close(fd);
         return -1;
     }
     return fd;
@@ -510,6 +559,28 @@ bool isLegacyTemporary(std::string_view entry, std::string_view name) {
            digits(rest.substr(dash + 1));
 }
 
+// Opens a temporary file found in a folder to learn whether a save holds it.
+int openToTest(int dirFd, const char* name) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::openat(dirFd, name, O_RDONLY | flags);
+    return fd >= 0 || errno != EACCES ? fd : ::openat(dirFd, name, O_WRONLY | flags);
+}
+
+// Removes the temporary file name of dirFd's folder when no running save holds its
+// lock, and only when that name still names the very file tested: a save that took
+// its lock first moves it in under another name, or removes it, itself.
+void removeIfAbandoned(int dirFd, const char* name) {
+    const int fd = openToTest(dirFd, name);
+    if (fd < 0)
+        return; // what cannot be tested is left alone
+    struct stat held {
+    }, named{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(held, named))
+        ::unlinkat(dirFd, name, 0);
+    ::close(fd);
+}
+
 void removeLeftoversOf(const std::string& target) {
     const std::string_view prefixPath = folderPrefix(target);
     const std::string folder = prefixPath.empty() ? "." : std::string(prefixPath);
@@ -527,7 +598,7 @@ void removeLeftoversOf(const std::string& target) {
         const bool ours =
             entryName.size() == prefix.size() + randomLength && entryName.starts_with(prefix);
         if (ours || isLegacyTemporary(entryName, name))
-            ::unlinkat(dirFd, entry->d_name, 0);
+            removeIfAbandoned(dirFd, entry->d_name);
     }
 }
 
@@ -557,17 +628,25 @@ std::optional<FileReplacement> FileReplacement::begin(const std::string& target,
     RawFile file(createTemporary(*resolved, *state, &temporary));
     if (!file.isOpen())
         return std::nullopt;
-    return FileReplacement(std::move(*resolved), std::move(temporary), std::move(file), durability);
+    // The lock belongs to the opened file, which both handles share.
+    RawFile lock(::fcntl(file.fd_, F_DUPFD_CLOEXEC, 0));
+    if (!lock.isOpen()) {
+        ::unlink(temporary.c_str());
+        return std::nullopt;
+    }
+    return FileReplacement(std::move(*resolved), std::move(temporary), std::move(file),
+                           std::move(lock), durability);
 }
 
 FileReplacement::FileReplacement(std::string target, std::string temporary, RawFile file,
-                                 Durability durability)
+                                 RawFile lock, Durability durability)
     : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)),
-      durability_(durability) {}
+      lock_(std::move(lock)), durability_(durability) {}
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)),
-      file_(std::move(other.file_)), durability_(other.durability_) {
+      file_(std::move(other.file_)), lock_(std::move(other.lock_)), durability_(other.durability_),
+      committed_(std::move(other.committed_)) {
     other.temporary_.clear();
 }
 
@@ -579,21 +658,43 @@ void FileReplacement::abandon() {
     if (temporary_.empty())
         return;
     file_.close();
+    // Removed while it is still locked, so that no sweep tests a file on its way out.
     ::unlink(temporary_.c_str());
+    lock_.close();
     temporary_.clear();
 }
 
 bool FileReplacement::commit() {
+    return finish(nullptr) == Commit::Done;
+}
+
+FileReplacement::Commit FileReplacement::commitOver(const std::optional<FileVersion>& expected) {
+    return finish(&expected);
+}
+
+FileReplacement::Commit FileReplacement::finish(const std::optional<FileVersion>* expected) {
     bool ok = durability_ == Durability::Unsynced || file_.syncToDisk();
     ok = file_.close() && ok;
-    if (!ok || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    // Taken after the close, which on a network file system may still write.
+    const std::optional<FileVersion> written = lock_.version();
+    if (!ok || !written) {
         abandon();
-        return false;
+        return Commit::Failed;
+    }
+    if (expected && fileVersion(target_) != *expected) {
+        abandon();
+        return Commit::Changed;
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        abandon();
+        return Commit::Failed;
     }
     temporary_.clear();
+    lock_.close();
+    committed_ = written;
     if (durability_ == Durability::Synced)
         syncFolderOf(target_);
-    return true;
+    return Commit::Done;
 }
 
 void FileReplacement::removeLeftovers() const {

@@ -79,6 +79,16 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 std::optional<FileStamp> fileStamp(const std::string& path);
+// Which file a path names and which state of it: another program that writes the
+// file changes its stamp, and one that puts a new file in its place changes its
+// identity too.
+struct FileVersion {
+    FileIdentity identity;
+    FileStamp stamp;
+    friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+// The version of the plain file that path names (a link is followed).
+std::optional<FileVersion> fileVersion(const std::string& path);
 
 // Renames a file over another in one step; false when it fails.
 bool renameFile(const std::string& from, const std::string& to);
@@ -162,6 +172,7 @@ class RawFile {
     bool syncToDisk();
     bool close();
     std::optional<FileIdentity> identity() const;
+    std::optional<FileVersion> version() const;
 
   private:
     friend KernelCopy copyInKernel(RawFile& from, RawFile& to);
@@ -184,7 +195,9 @@ enum class Durability { Synced, Unsynced };
 // (".kalvendo-" and two groups of eight characters, the first naming the target),
 // and gets the old file's mode, owner and group before its first byte is written,
 // where the system permits. A replacement that is not committed is abandoned: its
-// temporary file is removed when it goes out of scope.
+// temporary file is removed when it goes out of scope. From its making until it is
+// moved in or removed, the temporary file is locked (an advisory lock of the whole
+// file), which tells every other save that it is in use.
 class FileReplacement {
   public:
     // Starts replacing target. Nothing when an existing target is not a plain file
@@ -203,18 +216,33 @@ class FileReplacement {
     // Closes the new file and moves it over the target. False when any step fails;
     // the target is then as it was.
     bool commit();
+    // The same, only when the file in the target's place is still the one that
+    // expected describes (nothing: no file is there); otherwise the replacement is
+    // abandoned, the target left as it is, and Changed is the answer.
+    enum class Commit { Done, Failed, Changed };
+    Commit commitOver(const std::optional<FileVersion>& expected);
+    // After a commit, the version of the file that took the target's place.
+    const std::optional<FileVersion>& committedVersion() const { return committed_; }
     // Removes the temporary files that earlier replacements of the same target left
-    // behind when they were killed. It reads the whole folder.
+    // behind when they were killed: those that no running replacement holds locked.
+    // It reads the whole folder.
     void removeLeftovers() const;
 
   private:
-    FileReplacement(std::string target, std::string temporary, RawFile file, Durability durability);
+    FileReplacement(std::string target, std::string temporary, RawFile file, RawFile lock,
+                    Durability durability);
     void abandon();
+    // expected: nothing when the target is not looked at.
+    Commit finish(const std::optional<FileVersion>* expected);
 
     std::string target_;
     std::string temporary_;
     RawFile file_;
+    // A second handle of the temporary file that holds its lock until it is moved
+    // in, after the handle it was written through is closed.
+    RawFile lock_;
     Durability durability_ = Durability::Synced;
+    std::optional<FileVersion> committed_;
 };
 
 } // namespace kalvendo

@@ -88,6 +88,7 @@ bool CatalogueFileReader::open(const std::string& path) {
     file_ = RawFile::openRegularForReading(path);
     if (!file_.isOpen())
         return false;
+    version_ = file_.version();
     buffer_.resize(bufferBytes_);
     crLineEnds_ = hasCrLineEnds();
     return true;

@@ -30,6 +30,8 @@ class CatalogueFileReader {
     explicit CatalogueFileReader(std::size_t bufferBytes = defaultBufferBytes)
         : bufferBytes_(bufferBytes < 2 ? 2 : bufferBytes) {}
     bool open(const std::string& path);
+    // The version of the file opened, as it was when it was opened.
+    const std::optional<FileVersion>& fileVersion() const { return version_; }
     // Opens the file to read the entries of its bytes [begin, end) only, where begin
     // is the start of a line and the count line said whether texts are escaped.
     bool openStretch(const std::string& path, std::uint64_t begin, std::uint64_t end, bool escaped);
@@ -90,6 +92,7 @@ class CatalogueFileReader {
 
     std::size_t bufferBytes_;
     RawFile file_;
+    std::optional<FileVersion> version_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

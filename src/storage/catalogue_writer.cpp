@@ -138,20 +138,47 @@ bool catalogueNeedsEscaping(const Catalogue& catalogue) {
     return false;
 }
 
-bool writeCatalogueFile(const std::string& path, const Catalogue& catalogue) {
+namespace {
+
+// expected: nothing when any file at path may be replaced.
+CatalogueWrite writeCatalogue(const std::string& path, const Catalogue& catalogue,
+                              const std::optional<FileVersion>* expected,
+                              std::optional<FileVersion>* written) {
     try {
         std::optional<FileReplacement> replacement = FileReplacement::begin(path);
         if (!replacement)
-            return false;
+            return CatalogueWrite::Failed;
         LineBuffer out(replacement->file());
         writeEntries(out, catalogue, catalogueNeedsEscaping(catalogue));
-        if (!out.drain() || !replacement->commit())
-            return false;
+        if (!out.drain())
+            return CatalogueWrite::Failed;
+        const FileReplacement::Commit commit = expected ? replacement->commitOver(*expected)
+                                               : replacement->commit()
+                                                   ? FileReplacement::Commit::Done
+                                                   : FileReplacement::Commit::Failed;
+        if (commit != FileReplacement::Commit::Done)
+            return commit == FileReplacement::Commit::Changed ? CatalogueWrite::ChangedOnDisk
+                                                              : CatalogueWrite::Failed;
+        if (written)
+            *written = replacement->committedVersion();
         replacement->removeLeftovers();
-        return true;
+        return CatalogueWrite::Written;
     } catch (const std::exception&) {
-        return false; // out of memory: the old file stays as it was
+        return CatalogueWrite::Failed; // out of memory: the old file stays as it was
     }
+}
+
+} // namespace
+
+bool writeCatalogueFile(const std::string& path, const Catalogue& catalogue,
+                        std::optional<FileVersion>* written) {
+    return writeCatalogue(path, catalogue, nullptr, written) == CatalogueWrite::Written;
+}
+
+CatalogueWrite writeCatalogueFileOver(const std::string& path, const Catalogue& catalogue,
+                                      const std::optional<FileVersion>& expected,
+                                      std::optional<FileVersion>* written) {
+    return writeCatalogue(path, catalogue, &expected, written);
 }
 
 } // namespace kalvendo

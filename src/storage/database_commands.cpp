@@ -82,6 +82,7 @@ OpenStatus readCatalogue(App& app, const std::string& path, Catalogue& entries, 
         CatalogueFileReader reader;
         if (!reader.open(path))
             return OpenStatus::NotOpened;
+        result.fileVersion = reader.fileVersion();
         const std::int32_t expected = reader.readCountLine();
         app.status.showMessageNow("Loading database...");
         app.status.startProgress(expected);
@@ -161,6 +162,7 @@ OpenResult openCatalogueFile(App& app, const std::string& path) {
     }
     giveBackFreeMemory();
     app.currentCataloguePath = path;
+    app.knowCatalogueFile(path, result.fileVersion);
     app.markCatalogueUnchanged();
     // The entries left out are missing from the catalogue, not yet from its file.
     if (result.entriesLeftOut > 0)
@@ -204,7 +206,8 @@ void openDatabaseFrom(App& app, const std::string& path) {
     finishOpen(app, result);
 }
 
-SaveStatus saveCatalogueTo(App& app, const std::string& path, FactsFileStatus* facts) {
+SaveStatus saveCatalogueTo(App& app, const std::string& path, FactsFileStatus* facts,
+                           IfChangedOnDisk ifChanged) {
     app.currentCataloguePath = path;
     if (!hasCatalogueExtension(path)) {
         app.currentCataloguePath.clear();
@@ -216,14 +219,29 @@ SaveStatus saveCatalogueTo(App& app, const std::string& path, FactsFileStatus* f
         app.markCatalogueUnchanged();
         return SaveStatus::NothingToSave;
     }
-    if (!writeCatalogueFile(path, app.catalogue)) {
+    const std::optional<FileVersion> known = app.knownVersionOf(path);
+    const bool keepChanges = ifChanged == IfChangedOnDisk::Keep && known.has_value();
+    // Looked at before the writing, which takes long for a large catalogue, and again
+    // just before the new file is moved in.
+    if (keepChanges && fileVersion(path) != known)
+        return SaveStatus::ChangedOnDisk;
+    std::optional<FileVersion> written;
+    const CatalogueWrite write =
+        keepChanges ? writeCatalogueFileOver(path, app.catalogue, known, &written)
+        : writeCatalogueFile(path, app.catalogue, &written) ? CatalogueWrite::Written
+                                                            : CatalogueWrite::Failed;
+    if (write == CatalogueWrite::ChangedOnDisk)
+        return SaveStatus::ChangedOnDisk;
+    if (write == CatalogueWrite::Failed) {
         app.showTitle();
         return SaveStatus::Failed;
     }
+    app.knowCatalogueFile(path, written);
     app.markCatalogueUnchanged();
-    const FactsFileStatus written = writeFactsFile(factsFilePath(path), app.catalogue, app.facts);
+    const FactsFileStatus factsWritten =
+        writeFactsFile(factsFilePath(path), app.catalogue, app.facts);
     if (facts)
-        *facts = written;
+        *facts = factsWritten;
     return SaveStatus::Saved;
 }
 
@@ -244,7 +262,21 @@ void saveDatabase(App& app) {
     }
     const std::string path = app.currentCataloguePath;
     FactsFileStatus facts = FactsFileStatus::Done;
-    const SaveStatus status = saveCatalogueTo(app, path, &facts);
+    SaveStatus status = saveCatalogueTo(app, path, &facts, IfChangedOnDisk::Keep);
+    if (status == SaveStatus::ChangedOnDisk) {
+        switch (app.dialogs.askQuestion(
+            "The database was changed by another program since it was opened.",
+            {"Overwrite", "Save as...", "Cancel"})) {
+        case 0:
+            status = saveCatalogueTo(app, path, &facts);
+            break;
+        case 1:
+            saveDatabaseAs(app);
+            return;
+        default:
+            return;
+        }
+    }
     tellSaveResult(app, status, facts, path);
 }
 
@@ -283,6 +315,7 @@ void newDatabase(App& app) {
     app.showEntryCount();
     app.status.setMessage("");
     app.currentCataloguePath.clear();
+    app.catalogueFileKnown.reset();
     app.markCatalogueUnchanged();
     app.facts.clear();
 }

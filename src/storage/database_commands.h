@@ -22,6 +22,8 @@ struct OpenResult {
     // How the facts file beside the catalogue was read; without one, or when it
     // cannot be used, the facts are worked out again.
     FactsFileStatus facts = FactsFileStatus::Missing;
+    // The version of the file when it was opened to be read.
+    std::optional<FileVersion> fileVersion = std::nullopt;
 };
 
 // Replaces the catalogue and the rows by the entries of the file at path. A path
@@ -33,17 +35,25 @@ struct OpenResult {
 // out; those of an offline medium stay (see MediaPresence).
 OpenResult openCatalogueFile(App& app, const std::string& path);
 
-enum class SaveStatus { Saved, NothingToSave, RefusedExtension, Failed };
+enum class SaveStatus { Saved, NothingToSave, RefusedExtension, Failed, ChangedOnDisk };
+// What a save does when the file at the current catalogue path is no longer the
+// version this program last read or wrote there: write over it, or write nothing
+// and say ChangedOnDisk.
+enum class IfChangedOnDisk { Overwrite, Keep };
 // Makes path the current catalogue file and writes the catalogue there; an empty
 // catalogue writes nothing. A path without the .kvd extension empties
 // currentCataloguePath and writes nothing. Once the catalogue file is in place, the
 // facts file beside it is brought up to date; facts, when given, tells how.
-SaveStatus saveCatalogueTo(App& app, const std::string& path, FactsFileStatus* facts = nullptr);
+SaveStatus saveCatalogueTo(App& app, const std::string& path, FactsFileStatus* facts = nullptr,
+                           IfChangedOnDisk ifChanged = IfChangedOnDisk::Overwrite);
 
 // The menu commands: they ask, call the work above and tell the user.
 void openDatabase(App& app);
 // Everything Open database does once its dialog returned path.
 void openDatabaseFrom(App& app, const std::string& path);
+// Save asks "The database was changed by another program since it was opened."
+// (Overwrite, Save as..., Cancel) when the file is no longer the version this
+// program last read or wrote; Cancel writes nothing and leaves the catalogue changed.
 void saveDatabase(App& app);
 void saveDatabaseAs(App& app);
 void newDatabase(App& app);

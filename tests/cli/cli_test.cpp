@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <set>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -408,6 +410,70 @@ TEST(Cli, AnInterruptedScanWritesNothingAndSaysWhy) {
             EXPECT_EQ(test::readAll(kvd), good) << signal;
         }
     }
+}
+
+// A scan into X written back to X writes nothing when another program changed X
+// while the scan ran: the program is stopped once it has read X, X is saved anew
+// by another program, and the program goes on. Where it had got further than
+// reading X before it stopped, the attempt is made again.
+TEST(Cli, AScanIntoAFileThatChangedMeanwhileWritesNothing) {
+    test::TempDir dir;
+    const std::string wav = test::wavFile(44100, 1, 16, 2000);
+    for (int i = 0; i < 300; ++i)
+        dir.write("t/s" + std::to_string(i) + ".wav", wav);
+    const std::string good = "1\r\nold.wav,/d,1,1,1.01.99,1,1,8,0,,HDD\r\n";
+    const std::string theirs = "1\r\ntheirs.wav,/d,1,1,1.01.99,1,1,8,0,,HDD\r\n";
+    const std::string err = dir.file("err");
+    bool tried = false;
+    for (int attempt = 0; attempt < 5 && !tried; ++attempt) {
+        const std::string kvd = dir.write("c.kvd", good);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(::inotify_add_watch(watch, kvd.c_str(), IN_CLOSE_NOWRITE), 0);
+        std::vector<std::string> argv{KALVENDO_CLI, "scan", "--threads", "1",          "--into",
+                                      kvd,          "-o",   kvd,         dir.file("t")};
+        std::vector<char*> pointers;
+        for (std::string& a : argv)
+            pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 2);
+            ::execv(pointers[0], pointers.data());
+            ::_exit(127);
+        }
+        pollfd read{watch, POLLIN, 0};
+        const bool closed = ::poll(&read, 1, 60000) == 1;
+        ::kill(child, SIGSTOP);
+        ::close(watch);
+        if (closed && test::readAll(kvd) == good) {
+            tried = true;
+            dir.write("new.kvd", theirs);
+            std::filesystem::rename(dir.file("new.kvd"), kvd);
+        }
+        ::kill(child, SIGCONT);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!tried)
+            continue;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(test::readAll(kvd), theirs);
+        const std::string said = test::readAll(err);
+        EXPECT_NE(said.find("The database was changed by another program since it was opened."),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("Nothing was written to " + kvd), std::string::npos) << said;
+        EXPECT_EQ(test::namesIn(dir.path()), (std::vector<std::string>{"c.kvd", "err", "t"}));
+    }
+    EXPECT_TRUE(tried) << "the scan never stopped between reading and writing its catalogue";
+    // Unchanged, the same scan writes the catalogue back with the folder's entries.
+    const std::string kvd = dir.write("c.kvd", good);
+    EXPECT_EQ(
+        cli("scan --no-analysis --into '" + kvd + "' -o '" + kvd + "' '" + dir.file("t") + "'")
+            .exitCode,
+        0);
+    EXPECT_EQ(test::readAll(kvd).substr(0, 5), "301\r\n");
 }
 
 // TAB, CR and LF inside a cell would break the row into more cells or lines; they

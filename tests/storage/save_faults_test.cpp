@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -315,6 +319,145 @@ TEST(SaveFaults, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
         EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.what;
         EXPECT_EQ(namesIn(dir.file("victims")), std::vector<std::string>{"cat.kvd"}) << c.what;
     }
+}
+
+// A save that knew one version of the file moves its own in only over that version:
+// whatever another program did to the file meanwhile (wrote it, put another file in
+// its place, removed it) is left as it made it, with no temporary beside it.
+TEST(SaveFaults, ASaveMovesItsFileInOnlyOverTheVersionItKnew) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        bool fileAtStart;
+        std::function<void(const std::string& path)> otherProgram;
+        bool movedIn;
+    } cases[] = {
+        {"nothing changed", true, [](const std::string&) {}, true},
+        {"more written to it", true,
+         [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }, false},
+        {"written over with as many bytes later on", true,
+         [](const std::string& path) {
+             const auto time = fs::last_write_time(path);
+             std::ofstream(path) << "OLD";
+             fs::last_write_time(path, time + std::chrono::seconds(1));
+         },
+         false},
+        {"another file put in its place, alike in bytes and time", true,
+         [](const std::string& path) {
+             const auto time = fs::last_write_time(path);
+             std::ofstream(path + ".new") << "old";
+             fs::last_write_time(path + ".new", time);
+             fs::rename(path + ".new", path);
+         },
+         false},
+        {"removed", true, [](const std::string& path) { fs::remove(path); }, false},
+        {"still no file", false, [](const std::string&) {}, true},
+        {"a file made meanwhile", false,
+         [](const std::string& path) { std::ofstream(path) << "theirs"; }, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("c.kvd");
+        if (c.fileAtStart)
+            dir.write("c.kvd", "old");
+        const std::optional<FileVersion> known = fileVersion(path);
+        ASSERT_EQ(known.has_value(), c.fileAtStart) << c.what;
+        std::optional<FileReplacement> save = FileReplacement::begin(path);
+        ASSERT_TRUE(save) << c.what;
+        ASSERT_TRUE(save->file().writeAll("new", 3));
+        c.otherProgram(path);
+        const bool exists = fs::exists(path);
+        const std::string theirs = exists ? readAll(path) : "";
+        const FileReplacement::Commit commit = save->commitOver(known);
+        EXPECT_EQ(commit,
+                  c.movedIn ? FileReplacement::Commit::Done : FileReplacement::Commit::Changed)
+            << c.what;
+        if (c.movedIn) {
+            EXPECT_EQ(readAll(path), "new") << c.what;
+            EXPECT_EQ(save->committedVersion(), fileVersion(path)) << c.what;
+        } else {
+            EXPECT_EQ(fs::exists(path), exists) << c.what;
+            EXPECT_EQ(exists ? readAll(path) : "", theirs) << c.what;
+        }
+        EXPECT_EQ(namesIn(dir.path()), exists || c.movedIn ? std::vector<std::string>{"c.kvd"}
+                                                           : std::vector<std::string>{})
+            << c.what;
+    }
+}
+
+// The sweep of leftovers that follows a save leaves the temporary of a save that is
+// still being written: that save moves its file in when it is done.
+TEST(SaveFaults, TheSweepLeavesTheTemporaryOfASaveStillRunning) {
+    TempDir dir;
+    const std::string path = dir.write("c.kvd", "old");
+    leaveAKilledSave(path);
+    std::optional<FileReplacement> running = FileReplacement::begin(path);
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(running->file().writeAll("the first save", 14));
+    ASSERT_EQ(namesIn(dir.path()).size(), 3u);
+    ASSERT_TRUE(writeCatalogueFile(path, oneEntry()));
+    // The killed save's leftover is gone, the running one's is not.
+    EXPECT_EQ(namesIn(dir.path()).size(), 2u);
+    EXPECT_TRUE(running->commit());
+    EXPECT_EQ(readAll(path), "the first save");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"c.kvd"});
+}
+
+// Runs kalvendo-cli with arguments until stop says so; the number of runs, or -1
+// after the first run that did not succeed.
+int runCliUntil(const std::vector<std::string>& arguments, const std::function<bool(int)>& stop) {
+    std::vector<std::string> argv{KALVENDO_CLI};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    int runs = 0;
+    for (; !stop(runs); ++runs) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::execv(pointers[0], pointers.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return -1;
+    }
+    return runs;
+}
+
+// Two programs save one catalogue at once, over and over: a small catalogue that is
+// saved many times while a large one is written. Every save finishes (a save whose
+// temporary the other's sweep took away would fail), the catalogue is always one
+// whole catalogue of one of them, and no temporary is left.
+TEST(SaveFaults, TwoProcessesSavingOneCatalogueAtOnceBothFinishWhole) {
+    TempDir dir;
+    const std::string small = dir.file("small.kvd"), large = dir.file("large.kvd");
+    ASSERT_TRUE(writeCatalogueFile(small, oneEntry()));
+    ASSERT_TRUE(writeCatalogueFile(large, bigCatalogue(150000)));
+    const std::string smallBytes = readAll(small), largeBytes = readAll(large);
+    const std::string shared = dir.mkdir("shared") + "/c.kvd";
+    const auto save = [&](const std::string& from) {
+        return std::vector<std::string>{"relink", "--from", "/none", "--to",
+                                        "/none",  "-o",     shared,  from};
+    };
+    std::atomic<bool> largeDone = false;
+    int smallRuns = 0, largeRuns = 0;
+    std::thread smallSaves([&] {
+        smallRuns = runCliUntil(save(small), [&](int runs) { return largeDone || runs >= 2000; });
+    });
+    largeRuns = runCliUntil(save(large), [](int runs) { return runs >= 6; });
+    largeDone = true;
+    smallSaves.join();
+    EXPECT_EQ(largeRuns, 6);
+    EXPECT_GT(smallRuns, 0);
+    const std::string now = readAll(shared);
+    EXPECT_TRUE(now == smallBytes || now == largeBytes) << now.size() << " bytes";
+    EXPECT_EQ(namesIn(dir.file("shared")), std::vector<std::string>{"c.kvd"});
 }
 
 } // namespace

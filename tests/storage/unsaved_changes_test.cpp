@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace kalvendo {
@@ -179,6 +180,79 @@ TEST(UnsavedChanges, OpenThatLeavesOutMissingFilesSavesAndEndsUnchanged) {
     openDatabase(f.app);
     EXPECT_EQ(test::readAll(f.catalogue).substr(0, 3), "1\r\n");
     EXPECT_FALSE(f.app.catalogueChanged());
+}
+
+// Another program (another window on the same catalogue) saves the file after this
+// one opened it. Save asks before writing over that: Overwrite writes, Save as...
+// writes elsewhere and leaves the other program's file, Cancel writes nothing and
+// keeps the catalogue changed.
+TEST(UnsavedChanges, SaveAsksBeforeWritingOverWhatAnotherProgramSaved) {
+    const std::string question = "The database was changed by another program since it was opened.";
+    const std::string theirs = "1\r\nx.wav,/x,1,1,1.01.99,1,1,8,0,,HDD\r\n";
+    struct Case {
+        std::size_t answer;
+        bool ours;      // the file holds this window's catalogue afterwards
+        bool elsewhere; // ... and other.kvd does
+        bool changedAfter;
+    } cases[] = {{0, true, false, false}, {1, false, true, false}, {2, false, false, true}};
+    for (const Case& c : cases) {
+        OpenedFixture f;
+        f.selectFirstRow();
+        deleteReferences(f.app);
+        // The other program writes a new file and moves it in, as a save does.
+        f.dir.write("theirs.kvd", theirs);
+        std::filesystem::rename(f.dir.file("theirs.kvd"), f.catalogue);
+        f.dialogs.questionAnswers.push_back(c.answer);
+        f.dialogs.toSave.push_back(f.dir.file("other.kvd"));
+        saveDatabase(f.app);
+        ASSERT_EQ(f.dialogs.questions, std::vector<std::string>{question}) << c.answer;
+        EXPECT_EQ(f.dialogs.questionButtons.back(),
+                  (std::vector<std::string>{"Overwrite", "Save as...", "Cancel"}));
+        EXPECT_EQ(test::readAll(f.catalogue) == theirs, !c.ours) << c.answer;
+        EXPECT_EQ(std::filesystem::exists(f.dir.file("other.kvd")), c.elsewhere) << c.answer;
+        EXPECT_EQ(f.app.catalogueChanged(), c.changedAfter) << c.answer;
+        EXPECT_TRUE(f.dialogs.messages.empty()) << c.answer;
+        EXPECT_EQ(test::namesIn(f.dir.path()).size(), c.elsewhere ? 3u : 2u) << c.answer;
+
+        // What this window wrote itself, or read again, it may write over unasked.
+        const std::size_t asked = f.dialogs.questions.size();
+        f.selectFirstRow();
+        f.dialogs.descriptionAnswers.push_back(std::string("again"));
+        changeDescription(f.app);
+        if (c.changedAfter) {
+            f.dialogs.toOpen.push_back(f.catalogue);
+            f.dialogs.saveChangesAnswers = {SaveChangesAnswer::Discard};
+            openDatabase(f.app);
+        }
+        saveDatabase(f.app);
+        EXPECT_EQ(f.dialogs.questions.size(), asked) << c.answer;
+        EXPECT_FALSE(f.app.catalogueChanged()) << c.answer;
+    }
+}
+
+// The file written over in place, or removed, is changed too; a file only read
+// again by another program is not.
+TEST(UnsavedChanges, SaveAsksOnlyWhenTheFileItselfChanged) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> otherProgram;
+        bool asks;
+    } cases[] = {
+        {"read", [](const std::string& path) { (void)test::readAll(path); }, false},
+        {"more written to it",
+         [](const std::string& path) { std::ofstream(path, std::ios::app) << "\r\n"; }, true},
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }, true},
+    };
+    for (const Case& c : cases) {
+        OpenedFixture f;
+        f.selectFirstRow();
+        deleteReferences(f.app);
+        c.otherProgram(f.catalogue);
+        f.dialogs.questionAnswers.push_back(2);
+        saveDatabase(f.app);
+        EXPECT_EQ(f.dialogs.questions.size(), c.asks ? 1u : 0u) << c.what;
+        EXPECT_EQ(f.app.catalogueChanged(), c.asks) << c.what;
+    }
 }
 
 } // namespace
