@@ -98,8 +98,57 @@ std::string wavHeader(std::uint32_t dataBytes) {
     return s;
 }
 
-int tree(const std::string& root, int files, int folders) {
-    const std::string header = wavHeader(1000) + std::string(1000, '\0');
+void put(std::string& s, std::uint32_t v, int bytes, bool bigEndian) {
+    for (int i = 0; i < bytes; ++i)
+        s.push_back(static_cast<char>(v >> (8 * (bigEndian ? bytes - 1 - i : i))));
+}
+
+// A WAV whose format chunk follows a LIST chunk of 26 bytes, as tagging tools write it.
+std::string wavWithListFirst(std::uint32_t dataBytes) {
+    std::string chunks = "LIST";
+    put(chunks, 26, 4, false);
+    chunks += "INFOINAM";
+    put(chunks, 14, 4, false);
+    chunks += std::string("Snare close\0\0\0", 14);
+    chunks += wavHeader(dataBytes).substr(12);
+    std::string s = "RIFF";
+    put(s, static_cast<std::uint32_t>(4 + chunks.size() + dataBytes), 4, false);
+    return s + "WAVE" + chunks;
+}
+
+// An AIFF of 16-bit stereo at 44.1 kHz; with a comment chunk before its common
+// chunk, as sox writes it.
+std::string aiffHeader(std::uint32_t dataBytes, bool commentFirst) {
+    std::string chunks;
+    if (commentFirst) {
+        chunks += "COMT";
+        put(chunks, 2, 4, true);
+        put(chunks, 0, 2, true);
+    }
+    chunks += "COMM";
+    put(chunks, 18, 4, true);
+    put(chunks, 2, 2, true);
+    put(chunks, dataBytes / 4, 4, true);
+    put(chunks, 16, 2, true);
+    chunks += std::string("\x40\x0e\xac\x44\0\0\0\0\0\0", 10);
+    chunks += "SSND";
+    put(chunks, dataBytes + 8, 4, true);
+    put(chunks, 0, 4, true);
+    put(chunks, 0, 4, true);
+    std::string s = "FORM";
+    put(s, static_cast<std::uint32_t>(4 + chunks.size() + dataBytes), 4, true);
+    return s + "AIFF" + chunks;
+}
+
+// With walks, every third sound file of a folder has a chunk before its format or
+// common chunk, and the .aif files hold AIFF; without, every file is the canonical
+// WAV header.
+int tree(const std::string& root, int files, int folders, bool walks = false) {
+    const std::string data(1000, '\0');
+    const std::string header = wavHeader(1000) + data;
+    const std::string listFirst = wavWithListFirst(1000) + data;
+    const std::string aiff = aiffHeader(1000, false) + data;
+    const std::string commentFirst = aiffHeader(1000, true) + data;
     for (int f = 0; f < folders; ++f) {
         // Two levels: 40 groups of folders, so the walk has depth.
         const std::string folder =
@@ -110,8 +159,11 @@ int tree(const std::string& root, int files, int folders) {
             if (i % 6 == 3)
                 ext = ".aif";
             std::ofstream out(folder + "/sample" + std::to_string(i) + ext, std::ios::binary);
-            if (ext[1] == 'w' || ext[1] == 'a')
-                out << header;
+            const bool walked = walks && i % 9 == 0;
+            if (ext[1] == 'w')
+                out << (walked ? listFirst : header);
+            else if (ext[1] == 'a')
+                out << (!walks ? header : walked ? commentFirst : aiff);
             else
                 out << "not a sound";
         }
@@ -139,12 +191,12 @@ int main(int argc, char** argv) {
         return catalogue(std::atoi(argv[2]), argv[3], argc > 4 ? argv[4] : "");
     if ((what == "library" || what == "long-library") && argc == 4)
         return library(std::atoi(argv[2]), argv[3], what == "long-library");
-    if (what == "tree" && argc == 5)
-        return tree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if ((what == "tree" || what == "walk-tree") && argc == 5)
+        return tree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), what == "walk-tree");
     if (what == "bigfiles" && argc == 5)
         return bigFiles(argv[2], std::atoi(argv[3]), std::atoll(argv[4]));
     std::fprintf(stderr, "usage: generate catalogue N OUT.kvd [FOLDER] | library|long-library N "
-                         "OUT.kvd | tree DIR FILES FOLDERS | "
+                         "OUT.kvd | tree|walk-tree DIR FILES FOLDERS | "
                          "bigfiles DIR COUNT BYTES\n");
     return 2;
 }

@@ -695,6 +695,18 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
             <source>Present</source>
             <translation>Vorhanden</translation>
         </message>
+        <message>
+            <source>&amp;Show only this medium</source>
+            <translation>&amp;Nur dieses Medium zeigen</translation>
+        </message>
+        <message>
+            <source>Show &amp;every medium</source>
+            <translation>&amp;Jedes Medium zeigen</translation>
+        </message>
+        <message>
+            <source>This medium's name cannot be written in the filter field.</source>
+            <translation>Der Name dieses Mediums lässt sich nicht ins Filterfeld schreiben.</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::OptionsDialog</name>

@@ -695,6 +695,18 @@ The invalid references have been deleted from the database.
             <source>Present</source>
             <translation>Present</translation>
         </message>
+        <message>
+            <source>&amp;Show only this medium</source>
+            <translation>&amp;Show only this medium</translation>
+        </message>
+        <message>
+            <source>Show &amp;every medium</source>
+            <translation>Show &amp;every medium</translation>
+        </message>
+        <message>
+            <source>This medium's name cannot be written in the filter field.</source>
+            <translation>This medium's name cannot be written in the filter field.</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::OptionsDialog</name>

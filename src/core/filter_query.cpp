@@ -462,6 +462,30 @@ std::variant<FilterQuery, FilterError> FilterQuery::parse(std::string_view query
     return result;
 }
 
+std::optional<std::string> queryWithMedium(std::string_view query,
+                                           std::optional<std::string_view> medium) {
+    std::string mediumTerm;
+    if (medium) {
+        if (medium->empty() || medium->find('"') != std::string_view::npos)
+            return std::nullopt;
+        const bool blanks = std::any_of(medium->begin(), medium->end(), isBlank);
+        mediumTerm = "medium:" + std::string(blanks ? "\"" : "") + std::string(*medium) +
+                     (blanks ? "\"" : "");
+    }
+    std::string result;
+    if (auto parsed = FilterQuery::parse(query); auto* good = std::get_if<FilterQuery>(&parsed))
+        for (const FilterTerm& term : good->terms()) {
+            if (term.field && term.field->name == "medium")
+                continue;
+            result += term.source;
+            result += ' ';
+        }
+    result += mediumTerm;
+    while (!result.empty() && result.back() == ' ')
+        result.pop_back();
+    return result;
+}
+
 bool FilterQuery::narrows(const FilterQuery& previous) const {
     return std::all_of(
         previous.terms_.begin(), previous.terms_.end(), [this](const FilterTerm& earlier) {

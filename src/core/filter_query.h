@@ -112,6 +112,13 @@ class FilterQuery {
     std::vector<FilterTerm> terms_;
 };
 
+// query with its medium: terms (negated ones too) replaced by one naming medium at
+// its end, or only left out when medium is none; the other terms stay as typed. A
+// query that does not read is replaced whole. Nothing when medium cannot be named by
+// a term: an empty one, or one that holds a double quote.
+std::optional<std::string> queryWithMedium(std::string_view query,
+                                           std::optional<std::string_view> medium);
+
 // Tells whether rows match a query. It keeps buffers and answers for texts that
 // rows share, so each thread has its own.
 class FilterMatcher {

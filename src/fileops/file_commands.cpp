@@ -58,7 +58,9 @@ std::optional<std::string> fileOf(const SampleRecord& entry, Use use) {
     return joinPath(folder, name);
 }
 
-// The sound files the scans find; Delete file removes no other kind of file.
+// The sound files the scans find, the FLAC, Ogg and MP3 files included (their rows
+// stay in a catalogue when that option is off again); Delete file removes no other
+// kind of file.
 bool hasSoundFileExtension(std::string_view name) {
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos)
@@ -67,7 +69,11 @@ bool hasSoundFileExtension(std::string_view name) {
     for (char& c : extension)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-    return extension == "WAV" || extension == "WAVE" || extension == "AIF" || extension == "AIFF";
+    for (std::string_view sound :
+         {"WAV", "WAVE", "AIF", "AIFF", "AIFC", "FLAC", "OGG", "OGA", "OPUS", "MP3"})
+        if (extension == sound)
+            return true;
+    return false;
 }
 
 // The file that Delete file may remove for an entry: a plain name with a sound

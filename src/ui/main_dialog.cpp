@@ -361,8 +361,7 @@ void MainDialog::buildCommandTable() {
         {command::changeDescription, on(changeDescription)},
         {command::selectDuplicates, on(selectAllButFirstOfEachGroup)},
         {command::relinkFolder, on(relinkFolder)},
-        {command::mediaList,
-         [this] { MediaListDialog(this, summariseMedia(app_->catalogue, app_->presence)).exec(); }},
+        {command::mediaList, [this] { chooseMediumToShow(this, *app_, filterField); }},
         {command::options,
          [this] {
              options_->openModal();

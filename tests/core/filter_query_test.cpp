@@ -408,3 +408,43 @@ TEST(FilterQuery, EveryFieldOfTheTableIsUnderstoodAndAnswers) {
 
 } // namespace
 } // namespace kalvendo
+
+namespace kalvendo {
+namespace {
+
+// Choosing a medium in the Media list writes its term into the filter field.
+TEST_F(FilterQueryTest, AMediumTermReplacesTheQuerysMediumTermsAndKeepsTheRest) {
+    struct Case {
+        const char* query;
+        std::optional<std::string_view> medium;
+        std::optional<std::string> written;
+        const char* rows; // what the written query finds
+    };
+    const Case cases[] = {
+        {"", "HDD", "medium:HDD",
+         "\xC3\x89"
+         "c,kic,Kic,sna,pad"},
+        {"kick", "HDD", "kick medium:HDD", "kic,Kic,sna"},
+        {"  kick   medium:hdd  bits:16 ", "CD Vol 1", "kick bits:16 medium:\"CD Vol 1\"", ""},
+        {"-medium:HDD \"two words\"", "Medium X", "\"two words\" medium:\"Medium X\"", "loo"},
+        {"Medium:\"CD Vol 1\" rate:48k", "HDD", "rate:48k medium:HDD", ""},
+        {"rate:48k medium:\"CD Vol 1\"", std::nullopt, "rate:48k", "Str"},
+        {"medium:HDD", std::nullopt, "", all.c_str()},
+        {"bits:x kick", "CD Vol 1", "medium:\"CD Vol 1\"", "Str"},
+        {"nosuch:1", std::nullopt, "", all.c_str()},
+        {"mediums", "HDD", "mediums medium:HDD", ""},
+        {"kick", "", std::nullopt, ""},
+        {"kick", "Bob\"s Loops", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const std::optional<std::string> written = queryWithMedium(c.query, c.medium);
+        EXPECT_EQ(written, c.written);
+        if (written) {
+            EXPECT_EQ(matching(*written), c.rows);
+        }
+    }
+}
+
+} // namespace
+} // namespace kalvendo

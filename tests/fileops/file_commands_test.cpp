@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -518,25 +519,48 @@ TEST(DeleteFiles, AsksOnceAndMovesTheFilesToTheTrash) {
     }
 }
 
-// Only sound files of the kinds the scans find are deleted; a second file of a
-// name that the trash holds already gets a name of its own there.
-TEST(DeleteFiles, OnlySoundFilesAreDeleted) {
+// Only sound files of the kinds the scans find are deleted, the compressed kinds
+// included, letter case ignored; a second file of a name that the trash holds
+// already gets a name of its own there.
+TEST(DeleteFiles, OnlySoundFilesOfTheKindsTheScansFindAreDeleted) {
+    struct Case {
+        const char* name;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"a.wav", true},       {"b.WAVE", true},  {"c.aif", true},         {"d.AIFF", true},
+        {"e.aifc", true},      {"f.flac", true},  {"g.OGG", true},         {"h.oga", true},
+        {"i.Opus", true},      {"j.mp3", true},   {"one/y.wav", true},     {"two/y.wav", true},
+        {"notes.txt", false},  {"noext", false},  {"song.wav.txt", false}, {"k.m4a", false},
+        {"l.flac.bak", false}, {"mwav", false},   {"n.mp", false},         {"o.opu", false},
+        {"p.aifc2", false},    {"q.oggx", false},
+    };
     FilesFixture f;
     const DataHome home(f.dir.file("share"));
-    for (const char* name :
-         {"notes.txt", "song.wav.txt", "noext", "x.mp3", "one/y.wav", "two/y.wav"})
-        f.addFile(name, "k");
-    for (int i = 0; i < 6; ++i)
-        f.rowList.select(i);
+    for (const Case& c : cases)
+        f.addFile(c.name, "k");
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        f.rowList.select(static_cast<int>(i));
     deleteFiles(f.app);
-    EXPECT_EQ(f.dialogs.questions.size(), 1u);
-    EXPECT_TRUE(f.dialogs.questions[0].starts_with("Delete 2 files from the disk?"));
-    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>(4, "This file cannot be deleted."));
-    EXPECT_EQ(f.names(), (std::vector<std::string>{"noext", "notes.txt", "song.wav.txt", "x.mp3"}));
-    EXPECT_EQ(namesIn(f.dir.file("share/Trash/files")),
-              (std::vector<std::string>{"y.wav", "y.wav.2"}));
-    EXPECT_EQ(namesIn(f.dir.path()), (std::vector<std::string>{"noext", "notes.txt", "one", "share",
-                                                               "song.wav.txt", "two", "x.mp3"}));
+    std::vector<std::string> kept, trashed;
+    for (const Case& c : cases) {
+        const std::string name = std::filesystem::path(c.name).filename().string();
+        (c.deleted ? trashed : kept).push_back(name);
+        EXPECT_EQ(std::filesystem::exists(f.dir.file(c.name)), !c.deleted) << c.name;
+    }
+    ASSERT_EQ(f.dialogs.questions.size(), 1u);
+    EXPECT_TRUE(f.dialogs.questions[0].starts_with("Delete " + std::to_string(trashed.size()) +
+                                                   " files from the disk?"))
+        << f.dialogs.questions[0];
+    EXPECT_EQ(f.dialogs.messages,
+              std::vector<std::string>(kept.size(), "This file cannot be deleted."));
+    std::vector<std::string> rows = f.names();
+    std::sort(rows.begin(), rows.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(rows, kept);
+    trashed.back() = "y.wav.2";
+    std::sort(trashed.begin(), trashed.end());
+    EXPECT_EQ(namesIn(f.dir.file("share/Trash/files")), trashed);
 }
 
 // Where the file's file system has no trash, the question says that the files go

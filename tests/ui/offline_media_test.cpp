@@ -5,9 +5,14 @@
 #include "ui/media_list_dialog.h"
 #include "ui/relink_dialog.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleTableInterface>
+#include <QApplication>
 #include <QBrush>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -171,6 +176,93 @@ class OfflineMediaTest : public QObject {
         for (int row = 0; row < 2; ++row)
             for (int column = 0; column < 3; ++column)
                 QCOMPARE(table->item(row, column)->text(), rows[row][column]);
+    }
+
+    // A medium chosen in the Media list by keyboard, mouse or screen reader is written
+    // into the filter field as a medium: term beside the field's other terms; the
+    // rows shown follow the field, and emptying it shows every row again.
+    void choosingAMediumInTheMediaListFiltersTheRowsThroughTheFilterField() {
+        Window t;
+        t.add("snare.wav", t.cd, "Loops \"B\"");
+        t.w.rowModel().rows().settle();
+        std::filesystem::rename(t.dir.file("cdrom"), t.dir.file("ejected"));
+        t.checked();
+        const auto names = [&t] {
+            if (!QTest::qWaitFor([&t] { return !t.w.rowModel().filterPending(); }, 10000))
+                return QStringLiteral("the filter did not end");
+            QStringList shown;
+            for (int r = 0; r < t.w.rowModel().rowCount(); ++r)
+                shown << t.w.rowModel().index(r, NameColumn).data().toString() + "@" +
+                             t.w.rowModel().index(r, MediumColumn).data().toString();
+            return shown.join(QLatin1Char(' '));
+        };
+        // Runs the Media list from the View menu; act answers it while it is open.
+        const auto withMediaList = [&t](std::function<void(MediaListDialog&)> act) {
+            bool seen = false;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<MediaListDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr)
+                    return;
+                seen = true;
+                act(*dialog);
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            t.w.menuAction(command::mediaList)->trigger();
+            QVERIFY(seen);
+        };
+
+        // Keyboard: the list has the focus on its first row; Down and Enter choose.
+        withMediaList([](MediaListDialog& d) {
+            QCOMPARE(d.table()->rowCount(), 3);
+            QCOMPARE(d.focusWidget(), d.table());
+            QCOMPARE(d.table()->currentRow(), 0);
+            QTest::keyClick(d.table(), Qt::Key_Down);
+            QTest::keyClick(d.table(), Qt::Key_Return);
+        });
+        QCOMPARE(t.w.filterField->text(), QStringLiteral("medium:\"Vol 1\""));
+        QCOMPARE(names(), QStringLiteral("loop.wav@Vol 1"));
+
+        // Mouse: a double click on HDD replaces the medium and keeps the word typed.
+        t.w.filterField->setText(QStringLiteral("snare ") + t.w.filterField->text());
+        QCOMPARE(names(), QString());
+        withMediaList([](MediaListDialog& d) {
+            QTableWidget* table = d.table();
+            const QPoint at = table->visualItemRect(table->item(0, 0)).center();
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        });
+        QCOMPARE(t.w.filterField->text(), QStringLiteral("snare medium:HDD"));
+        QCOMPARE(names(), QStringLiteral("snare.wav@HDD"));
+
+        // A screen reader reads the list and presses the buttons.
+        withMediaList([](MediaListDialog& d) {
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(d.table());
+            QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Media"));
+            QAccessibleTableInterface* cells = list->tableInterface();
+            QCOMPARE(cells->rowCount(), 3);
+            QCOMPARE(cells->cellAt(1, 2)->text(QAccessible::Name), QStringLiteral("offline"));
+            // A medium whose name holds a double quote cannot be written in the field.
+            d.table()->setCurrentCell(2, 0);
+            QVERIFY(!d.showButton()->isEnabled());
+            QVERIFY(!d.showButton()->toolTip().isEmpty());
+            QTest::keyClick(d.table(), Qt::Key_Return);
+            QVERIFY(d.isVisible());
+            QAccessibleInterface* every = QAccessible::queryAccessibleInterface(d.everyButton());
+            QCOMPARE(every->text(QAccessible::Name), QStringLiteral("Show every medium"));
+            // A button pressed this way clicks a moment later.
+            every->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_VERIFY(!d.isVisible());
+        });
+        QCOMPARE(t.w.filterField->text(), QStringLiteral("snare"));
+        QCOMPARE(names(), QStringLiteral("snare.wav@Loops \"B\" snare.wav@HDD"));
+
+        // Close changes nothing; an empty field shows every row.
+        withMediaList([](MediaListDialog& d) { QTest::keyClick(d.table(), Qt::Key_Escape); });
+        QCOMPARE(t.w.filterField->text(), QStringLiteral("snare"));
+        t.w.filterField->clear();
+        QCOMPARE(t.w.rowModel().rowCount(), 4);
+        QVERIFY(!t.w.rowModel().filtered());
     }
 };
 
