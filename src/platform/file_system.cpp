@@ -315,6 +315,10 @@ std::optional<FileIdentity> RawFile::identity() const {
                         static_cast<std::uint64_t>(st.st_ino)};
 }
 
+RawFile RawFile::duplicate() const {
+    return RawFile(fd_ < 0 ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+}
+
 std::optional<FileVersion> RawFile::version() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)

@@ -173,6 +173,9 @@ class RawFile {
     bool close();
     std::optional<FileIdentity> identity() const;
     std::optional<FileVersion> version() const;
+    // Another handle of the same opened file: it reads that file whatever is put
+    // under its name meanwhile. Not open when the system has no handle to spare.
+    RawFile duplicate() const;
 
   private:
     friend KernelCopy copyInKernel(RawFile& from, RawFile& to);

@@ -85,7 +85,11 @@ std::int32_t parseIntegerField(std::string_view text, std::size_t* end) {
 bool CatalogueFileReader::open(const std::string& path) {
     // Only a plain file: a named pipe would wait for a writer for ever, and a device
     // such as /dev/zero never ends.
-    file_ = RawFile::openRegularForReading(path);
+    return openFile(RawFile::openRegularForReading(path));
+}
+
+bool CatalogueFileReader::openFile(RawFile file) {
+    file_ = std::move(file);
     if (!file_.isOpen())
         return false;
     version_ = file_.version();
@@ -118,9 +122,9 @@ void CatalogueFileReader::translateLineEnds(std::size_t from) {
             buffer_[i] = '\n';
 }
 
-bool CatalogueFileReader::openStretch(const std::string& path, std::uint64_t begin,
+bool CatalogueFileReader::openStretch(const CatalogueFileReader& whole, std::uint64_t begin,
                                       std::uint64_t end, bool escaped) {
-    if (!open(path))
+    if (!openFile(whole.file_.duplicate()))
         return false;
     fileOffset_ = begin;
     stretchEnd_ = end;
@@ -376,8 +380,7 @@ void readAll(CatalogueFileReader& reader, Stretch& into,
 
 } // namespace
 
-EntriesRead readEntriesAfterCountLine(CatalogueFileReader& reader, const std::string& path,
-                                      Catalogue& entries, int threads,
+EntriesRead readEntriesAfterCountLine(CatalogueFileReader& reader, Catalogue& entries, int threads,
                                       const std::function<bool(const SampleRecord&)>& keep,
                                       const std::function<void(std::int64_t)>& progress,
                                       std::uint64_t smallestStretch) {
@@ -387,7 +390,7 @@ EntriesRead readEntriesAfterCountLine(CatalogueFileReader& reader, const std::st
             progress(read.load());
     };
     const std::uint64_t first = reader.offset();
-    RawFile file = RawFile::openRegularForReading(path);
+    RawFile file = reader.sameFile();
     const std::uint64_t fileEnd = file.isOpen() ? file.size().value_or(0) : 0;
     const std::uint64_t bytes = fileEnd > first ? fileEnd - first : 0;
     const std::uint64_t pieces =
@@ -421,7 +424,7 @@ EntriesRead readEntriesAfterCountLine(CatalogueFileReader& reader, const std::st
         [&](std::size_t i) {
             Stretch& stretch = stretches[i];
             CatalogueFileReader part;
-            if (!part.openStretch(path, stretch.begin, stretch.end, escaped)) {
+            if (!part.openStretch(reader, stretch.begin, stretch.end, escaped)) {
                 stretch.opened = false; // read again below
                 return;
             }
@@ -440,7 +443,7 @@ EntriesRead readEntriesAfterCountLine(CatalogueFileReader& reader, const std::st
         for (std::size_t i = whole; i < stretches.size(); ++i)
             read -= stretches[i].done.read;
         CatalogueFileReader part;
-        if (part.openStretch(path, stretches[whole].begin, fileEnd, escaped))
+        if (part.openStretch(reader, stretches[whole].begin, fileEnd, escaped))
             readAll(part, rest, keep, read);
     }
     EntriesRead done;

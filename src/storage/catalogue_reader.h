@@ -32,9 +32,14 @@ class CatalogueFileReader {
     bool open(const std::string& path);
     // The version of the file opened, as it was when it was opened.
     const std::optional<FileVersion>& fileVersion() const { return version_; }
-    // Opens the file to read the entries of its bytes [begin, end) only, where begin
-    // is the start of a line and the count line said whether texts are escaped.
-    bool openStretch(const std::string& path, std::uint64_t begin, std::uint64_t end, bool escaped);
+    // Opens the file that whole has open, to read the entries of its bytes
+    // [begin, end) only, where begin is the start of a line and the count line said
+    // whether texts are escaped. The very file whole reads is read, whatever another
+    // program puts under its name meanwhile.
+    bool openStretch(const CatalogueFileReader& whole, std::uint64_t begin, std::uint64_t end,
+                     bool escaped);
+    // Another handle of the file opened.
+    RawFile sameFile() const { return file_.duplicate(); }
     std::int32_t readCountLine();
     bool atEnd() const { return atEnd_; }
     SampleRecord readEntry();
@@ -62,6 +67,7 @@ class CatalogueFileReader {
     }
 
   private:
+    bool openFile(RawFile file);
     bool fill();
     long long readMore(char* into, std::size_t size);
     // Whether the first line end of the file is a lone CR.
@@ -118,8 +124,8 @@ struct EntriesRead {
     std::int64_t leftOut = 0;
 };
 
-// Reads the entries after the count line that reader has just read from the file at
-// path to the end of the file, adding to entries, in file order, those for which
+// Reads the entries after the count line that reader has just read to the end of
+// its file, adding to entries, in file order, those for which
 // keep is true. A large file is cut at line ends into stretches that several
 // threads read at once (keep is called on them). Where a stretch holds an entry
 // that runs on past its line, the rest of the file is read again from there in one
@@ -127,8 +133,7 @@ struct EntriesRead {
 // progress(n) is called now and then on the calling thread with the number of
 // entries read so far. Throws std::bad_alloc when memory runs out. Without keep,
 // every entry is added. A stretch holds at least smallestStretch bytes.
-EntriesRead readEntriesAfterCountLine(CatalogueFileReader& reader, const std::string& path,
-                                      Catalogue& entries, int threads,
+EntriesRead readEntriesAfterCountLine(CatalogueFileReader& reader, Catalogue& entries, int threads,
                                       const std::function<bool(const SampleRecord&)>& keep,
                                       const std::function<void(std::int64_t)>& progress,
                                       std::uint64_t smallestStretch = std::uint64_t{4} << 20);

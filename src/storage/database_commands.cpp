@@ -92,7 +92,7 @@ OpenStatus readCatalogue(App& app, const std::string& path, Catalogue& entries, 
                 app.status.advanceProgress();
         };
         const EntriesRead read =
-            readEntriesAfterCountLine(reader, path, entries, workerThreads(), nullptr, progress);
+            readEntriesAfterCountLine(reader, entries, workerThreads(), nullptr, progress);
         result.entriesLoaded = static_cast<int>(read.read);
         if (!reader.isCatalogue())
             return OpenStatus::NotACatalogue;

@@ -358,6 +358,9 @@ FactsFileStatus readFactsFile(const std::string& path, const Catalogue& catalogu
     table.clear();
     if (!fileExists(path))
         return FactsFileStatus::Missing;
+    // A named pipe would hold the open until some program writes to it.
+    if (!isRegularFile(path))
+        return FactsFileStatus::Foreign;
     int code = SQLITE_OK;
     Database db = openDatabase(path, SQLITE_OPEN_READONLY, code);
     if (code != SQLITE_OK)
@@ -396,6 +399,9 @@ FactsFileStatus writeFactsFile(const std::string& path, const Catalogue& catalog
     // A catalogue without facts gets no facts file.
     if (!exists && table.size() == 0)
         return FactsFileStatus::Done;
+    // A named pipe, a device, a socket or a folder under the name is not ours to replace.
+    if (exists && !isRegularFile(path))
+        return FactsFileStatus::Foreign;
     const bool sameFile = table.syncedPath() == path && exists;
     if (sameFile && !table.changedSinceSync() && !table.pruneNeeded() &&
         table.syncedRemovals() == catalogue.removals())

@@ -339,7 +339,7 @@ TEST(CatalogueFile, ReadingInStretchesGivesTheEntriesOfOnePass) {
             Catalogue entries;
             std::int64_t reported = 0;
             const EntriesRead read = readEntriesAfterCountLine(
-                reader, path, entries, cut.threads, nullptr, [&](std::int64_t n) { reported = n; },
+                reader, entries, cut.threads, nullptr, [&](std::int64_t n) { reported = n; },
                 cut.smallestStretch);
             const std::string what = "seed " + std::to_string(seed) + ", " +
                                      std::to_string(cut.threads) + " threads, stretches of " +
@@ -350,6 +350,23 @@ TEST(CatalogueFile, ReadingInStretchesGivesTheEntriesOfOnePass) {
             EXPECT_EQ(reported, read.read) << what;
         }
     }
+}
+
+// Another program saves the catalogue while it is read in stretches: every stretch
+// is read from the file that was opened, none from the one put under its name.
+TEST(CatalogueFile, AFilePutUnderTheNameWhileItIsReadIsNotMixedIn) {
+    TempDir dir;
+    const std::string path = dir.write("c.kvd", mixedCatalogue(1, false));
+    const ReadResult onePass = readFile(path);
+    CatalogueFileReader reader;
+    ASSERT_TRUE(reader.open(path));
+    reader.readCountLine();
+    dir.write("new.kvd", mixedCatalogue(2, false));
+    std::filesystem::rename(dir.file("new.kvd"), path);
+    Catalogue entries;
+    const EntriesRead read = readEntriesAfterCountLine(reader, entries, 8, nullptr, nullptr, 64);
+    EXPECT_EQ(std::vector<SampleRecord>(entries.begin(), entries.end()), onePass.entries);
+    EXPECT_EQ(read.read, static_cast<std::int64_t>(onePass.entries.size()));
 }
 
 TEST(CatalogueFile, EntriesLeftOutOnTheThreadsAreCountedAndTheRestKeepTheirOrder) {
@@ -363,7 +380,7 @@ TEST(CatalogueFile, EntriesLeftOutOnTheThreadsAreCountedAndTheRestKeepTheirOrder
     ASSERT_TRUE(reader.open(path));
     reader.readCountLine();
     Catalogue entries;
-    const EntriesRead read = readEntriesAfterCountLine(reader, path, entries, 4, keep, nullptr, 16);
+    const EntriesRead read = readEntriesAfterCountLine(reader, entries, 4, keep, nullptr, 16);
     EXPECT_EQ(std::vector<SampleRecord>(entries.begin(), entries.end()), kept);
     EXPECT_EQ(read.read, static_cast<std::int64_t>(onePass.entries.size()));
     EXPECT_EQ(read.leftOut, static_cast<std::int64_t>(onePass.entries.size() - kept.size()));

@@ -197,7 +197,10 @@ TEST_P(BadFactsFile, NeverBlocksOpenAndSaysSoOnce) {
     FactsFixture f;
     ASSERT_EQ(saveCatalogueTo(f.app, f.kvd), SaveStatus::Saved);
     ASSERT_EQ(test::runShell("F=" + shellQuoted(f.facts) + "; " + c.make).exitCode, 0);
-    const std::string bad = readAll(f.facts);
+    // A named pipe is not read here either.
+    const std::filesystem::file_type kind = std::filesystem::symlink_status(f.facts).type();
+    const bool plain = kind == std::filesystem::file_type::regular;
+    const std::string bad = plain ? readAll(f.facts) : "";
 
     Fixture opened;
     openDatabaseFrom(opened.app, f.kvd);
@@ -217,7 +220,8 @@ TEST_P(BadFactsFile, NeverBlocksOpenAndSaysSoOnce) {
         EXPECT_EQ(f.reread().size(), 1u);
     } else {
         EXPECT_EQ(opened.dialogs.messages.size(), 1u);
-        EXPECT_EQ(readAll(f.facts), bad);
+        EXPECT_EQ(std::filesystem::symlink_status(f.facts).type(), kind);
+        EXPECT_EQ(plain ? readAll(f.facts) : "", bad);
     }
 }
 
@@ -236,7 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
                      FactsFileStatus::Foreign, false},
         BadCompanion{"OtherProgramsFactsTable",
                      "sqlite3 \"$F\" 'PRAGMA application_id=7; CREATE TABLE facts(x)'",
-                     FactsFileStatus::Foreign, false}),
+                     FactsFileStatus::Foreign, false},
+        BadCompanion{"NamedPipe", "rm -f \"$F\" && mkfifo \"$F\"", FactsFileStatus::Foreign, false},
+        BadCompanion{"LinkToADevice", "rm -f \"$F\" && ln -s /dev/zero \"$F\"",
+                     FactsFileStatus::Foreign, false},
+        BadCompanion{"Folder", "rm -f \"$F\" && mkdir \"$F\"", FactsFileStatus::Foreign, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Holds a write lock on the facts file from another process until it is destroyed.
