@@ -17,8 +17,18 @@ constexpr std::size_t maxTakenAtOnce = 16;
 
 } // namespace
 
-FolderRead::FolderRead(const std::string& folder, bool compressed)
-    : folder(folder), listing(folder, "*.*") {
+namespace {
+
+const std::string& announced(const std::string& folder, const FolderHook* beforeListing) {
+    if (beforeListing != nullptr && *beforeListing)
+        (*beforeListing)(folder);
+    return folder;
+}
+
+} // namespace
+
+FolderRead::FolderRead(const std::string& folder, bool compressed, const FolderHook* beforeListing)
+    : folder(folder), listing(announced(folder, beforeListing), "*.*") {
     searches.emplace_back(listing,
                           std::initializer_list<std::string_view>{"*.aif", "*.aiff", "*.aifc"});
     searches.emplace_back(listing, std::initializer_list<std::string_view>{"*.wav", "*.wave"});
@@ -86,8 +96,9 @@ struct FolderPrefetch::Slot {
     std::atomic<std::size_t> headsLeft = 0;
 };
 
-FolderPrefetch::FolderPrefetch(int threads, bool descend, bool compressed)
-    : descend_(descend), compressed_(compressed),
+FolderPrefetch::FolderPrefetch(int threads, bool descend, bool compressed,
+                               const FolderHook* beforeListing)
+    : descend_(descend), compressed_(compressed), beforeListing_(beforeListing),
       windowFolders_(std::max<std::size_t>(64, 16 * static_cast<std::size_t>(threads))),
       chunkFiles_(32) {
     for (int i = 0; i < threads; ++i) {
@@ -260,7 +271,7 @@ void FolderPrefetch::runTaskSteps(Task task, std::unique_lock<std::mutex>& lock)
         Slot& slot = *task.slot;
         releaseAndWake(lock);
         if (task.listing) {
-            auto read = std::make_unique<FolderRead>(slot.folder, compressed_);
+            auto read = std::make_unique<FolderRead>(slot.folder, compressed_, beforeListing_);
             read->heads.resize(read->soundFileCount());
             // Held folders stay open only while their heads are read: a wide window
             // of them must not use up the process's file handles.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace kalvendo {
+
+// Called on a scan's threads before a folder is listed: how tests make a slow tree.
+using FolderHook = std::function<void(const std::string& folder)>;
 
 // What a scan takes from one sound file: the header's numbers and the date text of
 // its last-write time (empty when that cannot be read).
@@ -29,7 +33,8 @@ struct FileHead {
 // for too, the FLAC files (".flac"), the Ogg files (".ogg", ".oga" and ".opus") and
 // the MP3 files (".mp3").
 struct FolderRead {
-    FolderRead(const std::string& folder, bool compressed);
+    FolderRead(const std::string& folder, bool compressed,
+               const FolderHook* beforeListing = nullptr);
 
     std::string folder;
     DirectorySearch listing;
@@ -61,7 +66,8 @@ std::vector<std::string> subfoldersOf(const DirectorySearch& listing, const std:
 // under the lock, to the thread that takes it.
 class FolderPrefetch {
   public:
-    FolderPrefetch(int threads, bool descend, bool compressed);
+    FolderPrefetch(int threads, bool descend, bool compressed,
+                   const FolderHook* beforeListing = nullptr);
     ~FolderPrefetch();
     FolderPrefetch(const FolderPrefetch&) = delete;
     FolderPrefetch& operator=(const FolderPrefetch&) = delete;
@@ -98,6 +104,7 @@ class FolderPrefetch {
 
     const bool descend_;
     const bool compressed_;
+    const FolderHook* beforeListing_;
     const std::size_t windowFolders_;
     const std::size_t chunkFiles_;
     std::mutex mutex_;

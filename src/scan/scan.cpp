@@ -3,154 +3,12 @@
 #include "audio/sound_file_info.h"
 #include "platform/directory_search.h"
 #include "platform/file_system.h"
-#include "scan/folder_prefetch.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 
 namespace kalvendo {
-
-namespace {
-
-class TreeScan {
-  public:
-    TreeScan(App& app, std::string_view medium, int threads, const std::atomic<bool>* stop)
-        : app_(app), medium_(medium), descend_(app.settings.scanSubdirectories),
-          compressed_(app.settings.compressedFiles), threads_(threads), stop_(stop) {}
-
-    ScanResult run(const std::string& root) {
-        try {
-            walk(root);
-        } catch (const std::exception&) {
-            result_.complete = false;
-        } catch (const Stopped&) {
-            result_.complete = false;
-            result_.interrupted = true;
-        }
-        return result_;
-    }
-
-  private:
-    struct Stopped {};
-    void stopWhenTold() const {
-        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
-            throw Stopped{};
-    }
-
-    void walk(const std::string& root) {
-        folderQueue_.push_back(root);
-        std::optional<FolderPrefetch> prefetch;
-        if (threads_ > 1) {
-            prefetch.emplace(threads_, descend_, compressed_);
-            prefetch->restart(folderQueue_);
-        }
-        while (!folderQueue_.empty()) {
-            stopWhenTold();
-            const std::string folder = std::move(folderQueue_.front());
-            folderQueue_.pop_front();
-            if (prefetch)
-                takeFolder(*prefetch, folder);
-            else
-                scanFolder(FolderRead(folder, compressed_), false);
-        }
-    }
-
-    void takeFolder(FolderPrefetch& prefetch, const std::string& folder) {
-        const std::unique_ptr<FolderRead> ahead = prefetch.take(folder);
-        if (ahead && !ahead->listing.empty() && ahead->listing.stamp() &&
-            ahead->listing.stamp() == folderStamp(folder)) {
-            scanFolder(*ahead, true);
-            return;
-        }
-        // The folder has changed since it was read ahead, or could not be read then:
-        // it is read now, and what was read ahead beyond it holds only while its
-        // subfolders are the same.
-        const FolderRead now(folder, compressed_);
-        const bool sameQueue = ahead && (!descend_ || subfoldersOf(ahead->listing, folder) ==
-                                                          subfoldersOf(now.listing, folder));
-        scanFolder(now, false);
-        if (!sameQueue)
-            prefetch.restart(folderQueue_);
-    }
-
-    void scanFolder(const FolderRead& read, bool headsRead) {
-        if (read.listing.failure() == FolderFailure::Denied)
-            ++result_.foldersDenied;
-        else if (read.listing.failure() == FolderFailure::TooDeep)
-            ++result_.foldersTooDeep;
-        if (read.listing.empty())
-            return;
-        if (descend_)
-            for (std::string& subfolder : subfoldersOf(read.listing, read.folder))
-                folderQueue_.push_back(std::move(subfolder));
-        ++result_.foldersSearched;
-        app_.status.showMessageNow("Scanning " + read.folder);
-        // One text for the folder of all its entries and their rows.
-        const SharedText folder(read.folder, texts_);
-        for (std::size_t i = 0; i < read.soundFileCount(); ++i) {
-            stopWhenTold();
-            const bool first = read.firstOfItsSearch(i);
-            if (headsRead)
-                addFile(folder, read.soundFile(i), read.heads[i], first);
-            else
-                addFile(folder, read.soundFile(i), read.readHead(i), first);
-        }
-    }
-
-    void addFile(const SharedText& folder, const DirectoryEntry& entry, const FileHead& head,
-                 bool first) {
-        if (app_.catalogue.containsEntry(entry.name, folder))
-            return;
-        SampleRecord record;
-        record.fileName = SharedText(entry.name, texts_);
-        record.folderPath = folder;
-        record.medium = medium_;
-        record.sizeBytes = head.info.sizeBytes;
-        record.dateText = sharedDate(head.dateText);
-        record.channels = head.info.channels;
-        record.sampleRate = head.info.sampleRate;
-        record.bitsPerSample = head.info.bitsPerSample;
-        record.durationMs = head.info.durationMs;
-        app_.catalogue.addHead(record);
-        addRow(app_, record, first ? KilobyteRounding::Truncated : KilobyteRounding::PlusOne);
-        ++result_.entriesAdded;
-        app_.markCatalogueChanged();
-    }
-
-    // Entries of one day hold one date text.
-    const SharedText& sharedDate(const std::string& text) {
-        const auto found = dates_.find(text);
-        if (found != dates_.end())
-            return found->second;
-        return dates_.emplace(text, SharedText(text)).first->second;
-    }
-
-    App& app_;
-    const SharedText medium_;
-    const bool descend_;
-    const bool compressed_;
-    const int threads_;
-    const std::atomic<bool>* stop_;
-    std::deque<std::string> folderQueue_;
-    std::unordered_map<std::string, SharedText> dates_;
-    // The names and folders of the new entries, without a heap block each.
-    TextChunks texts_;
-    ScanResult result_;
-};
-
-void finishScan(App& app, const ScanResult& result, std::string_view message) {
-    if (!result.complete)
-        app.dialogs.showMessage(whyTheScanStopped(result));
-    for (const std::string& notRead : foldersNotRead(result))
-        app.dialogs.showMessage(notRead);
-    app.showEntryCount();
-    app.status.showMessageNow(message);
-}
-
-} // namespace
 
 std::string dateTextOf(std::time_t lastWrite) {
     const std::optional<std::tm> local = localCalendarTime(lastWrite);
@@ -187,27 +45,191 @@ int defaultScanThreads() {
     return std::clamp(processors, 4, 8);
 }
 
-ScanResult scanTree(App& app, const std::string& folder, std::string_view medium, int threads,
-                    const std::atomic<bool>* stop) {
-    return TreeScan(app, medium, threads, stop).run(folder);
+TreeScan::TreeScan(App& app, std::vector<std::string> folders, std::string_view medium, int threads,
+                   bool eachMessageAtOnce, FolderHook beforeListing)
+    : app_(app), medium_(medium), eachMessageAtOnce_(eachMessageAtOnce),
+      job_(std::make_unique<ScanJob>(std::move(folders), app.settings.scanSubdirectories,
+                                     app.settings.compressedFiles, threads,
+                                     std::move(beforeListing))) {}
+
+bool TreeScan::addFound(Clock::time_point until) {
+    if (over_)
+        return true;
+    try {
+        for (std::size_t step = 0;; ++step) {
+            // The clock is read every few files: a file takes a microsecond or two.
+            if (step % 16 == 15 && Clock::now() >= until)
+                return false;
+            if (found_.empty()) {
+                found_ = job_->take();
+                if (found_.empty()) {
+                    if (!job_->ended())
+                        return false;
+                    if (job_->outOfMemory())
+                        result_.complete = false;
+                    over_ = true;
+                    return true;
+                }
+            }
+            addFolder(found_.front());
+        }
+    } catch (const std::exception&) {
+        result_.complete = false;
+        stop();
+        return true;
+    }
 }
 
-void scanHardDisk(App& app) {
+// Adds the next file of the folder at the front, or starts that folder.
+void TreeScan::addFolder(FoundFolder& found) {
+    if (!folder_) {
+        if (found.failure == FolderFailure::Denied)
+            ++result_.foldersDenied;
+        else if (found.failure == FolderFailure::TooDeep)
+            ++result_.foldersTooDeep;
+        foldersKnown_ = found.foldersKnown;
+        if (found.listed) {
+            ++result_.foldersSearched;
+            const std::string message = "Scanning " + found.folder;
+            if (eachMessageAtOnce_)
+                app_.status.showMessageNow(message);
+            else
+                app_.status.setMessage(message);
+        }
+        // One text for the folder of all its entries and their rows.
+        folder_.emplace(found.folder, texts_);
+        nextFile_ = 0;
+    }
+    if (nextFile_ < found.files.size()) {
+        addFile(*folder_, found.files[nextFile_++]);
+        return;
+    }
+    folder_.reset();
+    ++foldersDone_;
+    found_.pop_front();
+}
+
+void TreeScan::addFile(const SharedText& folder, const FoundFile& file) {
+    if (app_.catalogue.containsEntry(file.name, folder))
+        return;
+    SampleRecord record;
+    record.fileName = SharedText(file.name, texts_);
+    record.folderPath = folder;
+    record.medium = medium_;
+    record.sizeBytes = file.head.info.sizeBytes;
+    record.dateText = sharedDate(file.head.dateText);
+    record.channels = file.head.info.channels;
+    record.sampleRate = file.head.info.sampleRate;
+    record.bitsPerSample = file.head.info.bitsPerSample;
+    record.durationMs = file.head.info.durationMs;
+    app_.catalogue.addHead(record);
+    addRow(app_, record,
+           file.firstOfItsSearch ? KilobyteRounding::Truncated : KilobyteRounding::PlusOne);
+    ++result_.entriesAdded;
+    app_.markCatalogueChanged();
+}
+
+// Entries of one day hold one date text.
+const SharedText& TreeScan::sharedDate(const std::string& text) {
+    const auto found = dates_.find(text);
+    if (found != dates_.end())
+        return found->second;
+    return dates_.emplace(text, SharedText(text)).first->second;
+}
+
+void TreeScan::waitForFound(std::chrono::milliseconds wait) {
+    if (over_ || !found_.empty())
+        return;
+    found_ = job_->take(wait);
+}
+
+void TreeScan::stop() {
+    if (job_)
+        job_->cancel();
+    found_.clear();
+    folder_.reset();
+    over_ = true;
+}
+
+ScanResult scanTree(App& app, const std::string& folder, std::string_view medium, int threads,
+                    const std::atomic<bool>* stop) {
+    TreeScan scan(app, {folder}, medium, threads);
+    const auto told = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
+    for (;;) {
+        // Told to stop, the walk stops before the next file: a few files at a time.
+        const bool over =
+            told() ? false
+                   : scan.addFound(stop != nullptr
+                                       ? TreeScan::Clock::now() + std::chrono::milliseconds(5)
+                                       : TreeScan::Clock::time_point::max());
+        if (told()) {
+            scan.stop();
+            ScanResult result = scan.result();
+            result.complete = false;
+            result.interrupted = true;
+            return result;
+        }
+        if (over)
+            return scan.result();
+        scan.waitForFound(std::chrono::milliseconds(20));
+    }
+}
+
+void finishScan(App& app, const ScanResult& result, std::string_view message) {
+    if (!result.complete)
+        app.dialogs.showMessage(whyTheScanStopped(result));
+    for (const std::string& notRead : foldersNotRead(result))
+        app.dialogs.showMessage(notRead);
+    app.showEntryCount();
+    app.status.showMessageNow(message);
+}
+
+void tellScanCancelled(App& app, const ScanResult& result) {
+    app.showEntryCount();
+    app.status.showMessageNow("Scan cancelled: " + std::to_string(result.entriesAdded) +
+                              " files added");
+}
+
+ScanRequest hardDiskScanOf(std::vector<std::string> folders) {
+    return {std::move(folders), "HDD", "HD-Scan completed"};
+}
+
+ScanRequest askForHardDiskScan(App& app) {
     // A cancelled picker still ends as a finished scan.
-    ScanResult result;
+    std::vector<std::string> folders;
     if (const std::optional<ChosenPath> chosen = app.dialogs.chooseScanFolder(soundFilesFilter))
-        result = scanTree(app, folderOfChosenPath(*chosen), "HDD");
-    finishScan(app, result, "HD-Scan completed");
+        folders.push_back(folderOfChosenPath(*chosen));
+    return hardDiskScanOf(std::move(folders));
+}
+
+std::optional<ScanRequest> askForCdScan(App& app) {
+    const std::optional<ChosenPath> chosen = app.dialogs.chooseScanFolder(soundFilesFilter);
+    if (!chosen)
+        return std::nullopt;
+    std::optional<std::string> title = app.dialogs.askCdTitle();
+    if (!title)
+        return std::nullopt;
+    return ScanRequest{{folderOfChosenPath(*chosen)}, std::move(*title), "CD-Scan completed"};
+}
+
+namespace {
+
+void scanToTheEnd(App& app, const ScanRequest& request) {
+    TreeScan scan(app, request.folders, request.medium);
+    while (!scan.addFound())
+        scan.waitForFound(std::chrono::milliseconds(20));
+    finishScan(app, scan.result(), request.endMessage);
+}
+
+} // namespace
+
+void scanHardDisk(App& app) {
+    scanToTheEnd(app, askForHardDiskScan(app));
 }
 
 void scanCd(App& app) {
-    const std::optional<ChosenPath> chosen = app.dialogs.chooseScanFolder(soundFilesFilter);
-    if (!chosen)
-        return;
-    const std::optional<std::string> title = app.dialogs.askCdTitle();
-    if (!title)
-        return;
-    finishScan(app, scanTree(app, folderOfChosenPath(*chosen), *title), "CD-Scan completed");
+    if (const std::optional<ScanRequest> request = askForCdScan(app))
+        scanToTheEnd(app, *request);
 }
 
 } // namespace kalvendo

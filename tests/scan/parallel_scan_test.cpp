@@ -299,62 +299,57 @@ TEST(ParallelScan, TheEntriesOfOneFolderShareItsTextAndThoseOfOneDayTheirDate) {
     }
 }
 
-// Status fields that change the tree when the first folder is announced, after a
-// pause in which the folders after it can be read ahead.
-struct ChangingStatus : test::RecordingStatus {
-    std::function<void()> change;
-    void showMessageNow(std::string_view text) override {
-        RecordingStatus::showMessageNow(text);
-        if (change) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            change();
-            change = nullptr;
-        }
-    }
-};
+// Scans to the end, with a hook called before each folder is listed.
+ScanResult scanWithHook(App& app, const std::string& folder, int threads, FolderHook hook) {
+    TreeScan scan(app, {folder}, "HDD", threads, true, std::move(hook));
+    while (!scan.addFound())
+        scan.waitForFound(std::chrono::milliseconds(20));
+    return scan.result();
+}
 
+// The tree changes while the folder "later" is about to be listed, after a pause in
+// which the folders after it in the walk can be read ahead.
 TEST(ParallelScan, FoldersChangedAfterTheyWereReadAheadGiveWhatTheyHoldWhenTaken) {
     std::vector<std::vector<std::string>> outcomes;
     for (int threads : {1, 8}) {
         TempDir dir;
         dir.write("r/gone/x.wav", wav);
         dir.write("r/gone/deeper/x2.wav", wav);
-        dir.write("r/grows/y.wav", wav);
         dir.write("r/shrinks/z1.wav", wav);
         dir.write("r/shrinks/z2.wav", wav);
         dir.write("r/renamed/w.wav", wav);
         for (int i = 0; i < 40; ++i)
             dir.write("r/later/l" + std::to_string(i) + "/u.wav", wav);
-        test::Fixture f;
-        ChangingStatus status;
-        status.change = [&] {
-            std::filesystem::remove_all(dir.file("r/gone"));
-            dir.write("r/grows/new.wav", wav);
-            dir.write("r/grows/newsub/q.aif", aiff);
+        std::atomic<bool> changed{false};
+        const auto change = [&](const std::string& folder) {
+            if (!folder.ends_with("/r/later") || changed.exchange(true))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::filesystem::remove_all(dir.file("r/gone/deeper"));
+            dir.write("r/shrinks/new.wav", wav);
+            dir.write("r/shrinks/newsub/q.aif", aiff);
             std::filesystem::remove(dir.file("r/shrinks/z1.wav"));
             std::filesystem::rename(dir.file("r/renamed"), dir.file("r/moved"));
             dir.write("r/renamed/other.wav", wav);
             std::filesystem::remove_all(dir.file("r/later/l3"));
             dir.write("r/later/l5/more/t.wav", wav);
         };
-        App app(f.rowList, status, f.dialogs, f.media);
-        app.settings.applyStartValues();
-        scanTree(app, dir.file("r"), "HDD", threads);
+        test::Fixture f;
+        scanWithHook(f.app, dir.file("r"), threads, change);
         std::vector<std::string> entries;
-        for (const SampleRecord& entry : app.catalogue)
+        for (const SampleRecord& entry : f.app.catalogue)
             entries.push_back(entry.folderPath.str().substr(dir.path().size()) + "/" +
                               entry.fileName.str() + " " + std::to_string(entry.sizeBytes));
-        std::vector<std::string> messages;
-        for (const std::string& message : status.repainted)
-            messages.push_back(message.substr(0, 9) + message.substr(9 + dir.path().size()));
-        entries.insert(entries.end(), messages.begin(), messages.end());
+        for (const std::string& message : f.status.repainted)
+            entries.push_back(message.substr(0, 9) + message.substr(9 + dir.path().size()));
         outcomes.push_back(entries);
     }
     const std::vector<std::string>& one = outcomes[0];
     EXPECT_EQ(one, outcomes[1]);
-    EXPECT_EQ(std::count(one.begin(), one.end(), "/r/gone/x.wav 4036"), 0);
-    EXPECT_EQ(std::count(one.begin(), one.end(), "/r/grows/new.wav 4036"), 1);
-    EXPECT_EQ(std::count(one.begin(), one.end(), "/r/grows/newsub/q.aif 2046"), 1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), "/r/gone/x.wav 4036"), 1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), "/r/gone/deeper/x2.wav 4036"), 0);
+    EXPECT_EQ(std::count(one.begin(), one.end(), "/r/shrinks/new.wav 4036"), 1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), "/r/shrinks/newsub/q.aif 2046"), 1);
     EXPECT_EQ(std::count(one.begin(), one.end(), "/r/shrinks/z1.wav 4036"), 0);
     EXPECT_EQ(std::count(one.begin(), one.end(), "/r/renamed/other.wav 4036"), 1);
     EXPECT_EQ(std::count(one.begin(), one.end(), "/r/later/l5/more/t.wav 4036"), 1);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -239,25 +240,22 @@ TEST(ScanHardDisk, ANamedPipeOrAFolderUnderASoundNameDoesNotStopTheScan) {
 }
 
 TEST(ScanHardDisk, AFolderGoneBeforeItIsSearchedIsSkipped) {
-    ScanFixture f;
-    f.dir.write("r/a/x.wav", f.wav);
-    f.dir.write("r/b/y.wav", f.wav);
-    f.pick(f.dir.file("r"));
-    // The first folder's message comes before its subfolders are searched.
-    struct Remover : test::RecordingStatus {
-        std::string doomed;
-        void showMessageNow(std::string_view text) override {
-            RecordingStatus::showMessageNow(text);
-            if (!doomed.empty())
-                std::filesystem::remove_all(doomed);
-            doomed.clear();
-        }
-    } status;
-    status.doomed = f.dir.file("r/a");
-    App app(f.rowList, status, f.dialogs, f.media);
-    app.settings.applyStartValues();
-    scanHardDisk(app);
-    EXPECT_EQ(f.names(), std::vector<std::string>{"y.wav"});
+    for (int threads : {1, 4}) {
+        ScanFixture f;
+        f.dir.write("r/a/x.wav", f.wav);
+        f.dir.write("r/b/y.wav", f.wav);
+        // Removed once it is queued, just before it is listed.
+        const std::string doomed = f.dir.file("r/a");
+        TreeScan scan(f.app, {f.dir.file("r")}, "HDD", threads, true,
+                      [&](const std::string& folder) {
+                          if (folder == doomed)
+                              std::filesystem::remove_all(doomed);
+                      });
+        while (!scan.addFound())
+            scan.waitForFound(std::chrono::milliseconds(20));
+        EXPECT_EQ(f.names(), std::vector<std::string>{"y.wav"}) << threads << " threads";
+        EXPECT_EQ(scan.result().foldersSearched, 2) << threads << " threads";
+    }
 }
 
 TEST(ScanHardDisk, TheRootFolderHasTheEmptyFolderText) {

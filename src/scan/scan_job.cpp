@@ -1,0 +1,166 @@
+#include "scan/scan_job.h"
+
+#include <system_error>
+
+namespace kalvendo {
+
+namespace {
+
+// The walk waits while this many files wait to be taken (a folder with more is
+// handed over whole), so that a slow taker does not make the found files pile up.
+constexpr std::size_t maxFilesWaiting = 1 << 15;
+
+} // namespace
+
+ScanJob::ScanJob(std::vector<std::string> roots, bool descend, bool compressed, int threads,
+                 FolderHook beforeListing)
+    : roots_(std::move(roots)), descend_(descend), compressed_(compressed),
+      threads_(std::max(threads, 1)), beforeListing_(std::move(beforeListing)) {
+    try {
+        walker_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        inline_ = true;
+        stopped_.store(true);
+    }
+}
+
+ScanJob::~ScanJob() {
+    cancel();
+    if (walker_.joinable())
+        walker_.join();
+}
+
+void ScanJob::cancel() {
+    cancel_.store(true);
+    const std::lock_guard lock(mutex_);
+    room_.notify_all();
+}
+
+std::deque<FoundFolder> ScanJob::take(std::chrono::milliseconds wait) {
+    if (inline_)
+        walkInline();
+    std::unique_lock lock(mutex_);
+    if (wait.count() > 0)
+        found_.wait_for(lock, wait, [this] { return !waiting_.empty() || !walking_; });
+    std::deque<FoundFolder> taken;
+    taken.swap(waiting_);
+    filesWaiting_ = 0;
+    room_.notify_all();
+    return taken;
+}
+
+bool ScanJob::ended() {
+    const std::lock_guard lock(mutex_);
+    return !walking_ && waiting_.empty();
+}
+
+void ScanJob::stopWhenTold() const {
+    if (cancel_.load(std::memory_order_relaxed))
+        throw Cancelled{};
+}
+
+void ScanJob::run() {
+    try {
+        while (walkStep()) {
+        }
+    } catch (const Cancelled&) {
+    } catch (const std::exception&) {
+        outOfMemory_.store(true);
+    }
+    prefetch_.reset();
+    endWalk();
+    stopped_.store(true);
+}
+
+void ScanJob::walkInline() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!walking_)
+            return;
+    }
+    try {
+        if (walkStep())
+            return;
+    } catch (const Cancelled&) {
+    } catch (const std::exception&) {
+        outOfMemory_.store(true);
+    }
+    prefetch_.reset();
+    endWalk();
+}
+
+void ScanJob::endWalk() {
+    const std::lock_guard lock(mutex_);
+    walking_ = false;
+    found_.notify_all();
+}
+
+// Walks one folder, the next of the current tree or the first of the next one.
+// False when none is left.
+bool ScanJob::walkStep() {
+    while (queue_.empty()) {
+        prefetch_.reset();
+        if (nextRoot_ == roots_.size())
+            return false;
+        queue_.push_back(roots_[nextRoot_++]);
+        if (threads_ > 1) {
+            prefetch_.emplace(threads_, descend_, compressed_, &beforeListing_);
+            prefetch_->restart(queue_);
+        }
+    }
+    stopWhenTold();
+    const std::string folder = std::move(queue_.front());
+    queue_.pop_front();
+    if (prefetch_)
+        takeFolder(folder);
+    else
+        hand(FolderRead(folder, compressed_, &beforeListing_), false);
+    return true;
+}
+
+void ScanJob::takeFolder(const std::string& folder) {
+    const std::unique_ptr<FolderRead> ahead = prefetch_->take(folder);
+    if (ahead && !ahead->listing.empty() && ahead->listing.stamp() &&
+        ahead->listing.stamp() == folderStamp(folder)) {
+        hand(*ahead, true);
+        return;
+    }
+    // The folder has changed since it was read ahead, or could not be read then:
+    // it is read now, and what was read ahead beyond it holds only while its
+    // subfolders are the same.
+    const FolderRead now(folder, compressed_, &beforeListing_);
+    const bool sameQueue = ahead && (!descend_ || subfoldersOf(ahead->listing, folder) ==
+                                                      subfoldersOf(now.listing, folder));
+    hand(now, false);
+    if (!sameQueue)
+        prefetch_->restart(queue_);
+}
+
+void ScanJob::hand(const FolderRead& read, bool headsRead) {
+    FoundFolder found;
+    found.folder = read.folder;
+    found.failure = read.listing.failure();
+    found.listed = !read.listing.empty();
+    if (found.listed) {
+        if (descend_)
+            for (std::string& subfolder : subfoldersOf(read.listing, read.folder))
+                queue_.push_back(std::move(subfolder));
+        found.files.reserve(read.soundFileCount());
+        for (std::size_t i = 0; i < read.soundFileCount(); ++i) {
+            stopWhenTold();
+            found.files.push_back({read.soundFile(i).name,
+                                   headsRead ? read.heads[i] : read.readHead(i),
+                                   read.firstOfItsSearch(i)});
+        }
+    }
+    found.foldersWalked = ++walked_;
+    found.foldersKnown = walked_ + queue_.size();
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return filesWaiting_ < maxFilesWaiting || cancel_.load(); });
+    stopWhenTold();
+    filesWaiting_ += found.files.size();
+    waiting_.push_back(std::move(found));
+    found_.notify_all();
+}
+
+} // namespace kalvendo
