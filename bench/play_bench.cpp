@@ -163,8 +163,10 @@ int main(int argc, char** argv) {
     MainDialog one(&oneDialogs, nullptr), all(&threeDialogs, nullptr);
     oneDialogs.scanFolder = ChosenPath{dir.file("one/x"), "x"};
     one.runCommand(command::scanHd);
+    one.scanRunner()->waitUntilEnded();
     threeDialogs.scanFolder = ChosenPath{dir.file("three/x"), "x"};
     all.runCommand(command::scanHd);
+    all.scanRunner()->waitUntilEnded();
     const auto rowOf = [&](const std::string& path) {
         for (int row = 0; row < one.sampleList->model()->rowCount(); ++row)
             if (rowFilePath(one.app().rows().at(row)) == path)

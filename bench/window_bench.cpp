@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,6 +71,7 @@ struct Bench {
         QElapsedTimer clock;
         clock.start();
         window.runCommand(command);
+        window.scanRunner()->waitUntilEnded();
         QApplication::processEvents();
         window.repaint();
         return millisecondsOf(clock);
@@ -87,6 +89,53 @@ struct Bench {
         window.sampleList->selectionModel()->select(selection, QItemSelectionModel::Select);
     }
 };
+
+// The scan of the window's picker folder in the background, with a timer due every
+// 5 ms (its worst and 99th-percentile lateness bound how long input waits) and the list
+// scrolled and painted every 50 ms (how long a paint waits).
+int probeScan(Bench& bench) {
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> gaps;
+    qint64 last = 0, worstPaint = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back(now - last);
+        last = now;
+    });
+    QTimer scroller;
+    scroller.setInterval(50);
+    QScrollBar* bar = bench.window.sampleList->verticalScrollBar();
+    QObject::connect(&scroller, &QTimer::timeout, [&] {
+        const qint64 asked = clock.nsecsElapsed();
+        bar->setValue(
+            bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
+        bench.window.sampleList->viewport()->repaint();
+        worstPaint = std::max(worstPaint, clock.nsecsElapsed() - asked);
+    });
+    const int before = bench.rowCount();
+    bench.window.runCommand(command::scanHd);
+    last = clock.nsecsElapsed();
+    probe.start();
+    scroller.start();
+    bench.window.scanRunner()->waitUntilEnded();
+    const double ms = millisecondsOf(clock);
+    probe.stop();
+    std::sort(gaps.begin(), gaps.end());
+    const auto at = [&](double share) {
+        return gaps.empty() ? 0.0
+                            : static_cast<double>(gaps[static_cast<std::size_t>(
+                                  share * static_cast<double>(gaps.size() - 1))]) /
+                                  1e6;
+    };
+    std::printf("scan_ms %.1f added %d worst_gap_ms %.1f p99_gap_ms %.1f median_gap_ms %.1f "
+                "worst_scroll_paint_ms %.1f\n",
+                ms, bench.rowCount() - before, at(1.0), at(0.99), at(0.5),
+                static_cast<double>(worstPaint) / 1e6);
+    return 0;
+}
 
 std::vector<SampleRecord> readRecords(const char* path) {
     CatalogueFileReader reader;
@@ -253,6 +302,14 @@ int main(int argc, char** argv) {
         std::printf("scan_ms %.1f rows %d", ms, bench.rowCount());
         printMemory(before, bench.rowCount());
         std::printf("\n");
+    } else if (what == "scanprobe" && (argc == 3 || argc == 4)) {
+        // A scan in the background, into the catalogue of FILE when given, while the
+        // list scrolls a page every 50 ms: how long the window's events wait.
+        if (argc == 4)
+            bench.open(argv[2]);
+        bench.dialogs.scanFolder =
+            ChosenPath{std::string(argv[argc - 1]) + "/all sound-files", "all sound-files"};
+        return probeScan(bench);
     } else if (what == "batch" && (argc == 4 || argc == 5)) {
         return addBatches(bench, argv[2], std::atoi(argv[3]),
                           argc == 5 ? std::atoi(argv[4]) : 1000);
@@ -286,6 +343,7 @@ int main(int argc, char** argv) {
         bench.dialogs.scanFolder =
             ChosenPath{std::string(argv[2]) + "/all sound-files", "all sound-files"};
         bench.window.runCommand(command::scanHd);
+        bench.window.scanRunner()->waitUntilEnded();
         bench.window.sampleList->selectAll();
         bench.dialogs.copyDestination =
             ChosenPath{std::string(argv[3]) + "/chosen files", "chosen files"};
@@ -320,7 +378,7 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr,
                      "usage: window_bench open|addrows|scroll|new|sort FILE | sortby FILE COLUMN "
-                     "up|down | scan DIR | scaninto FILE DIR | "
+                     "up|down | scan DIR | scaninto FILE DIR | scanprobe [FILE] DIR | "
                      "batch FILE N [SELECT_EVERY] | delete|describe FILE N | save FILE OUT | "
                      "relink FILE | tree DIR FILES PER_FOLDER\n");
         return 2;

@@ -330,6 +330,14 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
             <source>a size in bytes such as 5000, 64k or 1.5m</source>
             <translation>eine Größe in Bytes wie 5000, 64k oder 1.5m</translation>
         </message>
+        <message>
+            <source>Scan cancelled: %1 files added</source>
+            <translation>Durchsuchen abgebrochen: %1 Dateien hinzugefügt</translation>
+        </message>
+        <message>
+            <source>A scan is running: wait until it has ended, or cancel it.</source>
+            <translation>Es wird gerade durchsucht: warten Sie, bis es fertig ist, oder brechen Sie es ab.</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>
@@ -1008,6 +1016,25 @@ automatisch löschen</translation>
         <message>
             <source>Cancel</source>
             <translation>Abbrechen</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::ScanRunner</name>
+        <message>
+            <source>Scan progress</source>
+            <translation>Fortschritt des Durchsuchens</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Abbrechen</translation>
+        </message>
+        <message>
+            <source>Cancel scan</source>
+            <translation>Durchsuchen abbrechen</translation>
+        </message>
+        <message>
+            <source>%1 of %2 folders, %3 files added</source>
+            <translation>%1 von %2 Ordnern, %3 Dateien hinzugefügt</translation>
         </message>
     </context>
     <context>

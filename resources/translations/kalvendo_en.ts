@@ -330,6 +330,14 @@ The invalid references have been deleted from the database.
             <source>a size in bytes such as 5000, 64k or 1.5m</source>
             <translation>a size in bytes such as 5000, 64k or 1.5m</translation>
         </message>
+        <message>
+            <source>Scan cancelled: %1 files added</source>
+            <translation>Scan cancelled: %1 files added</translation>
+        </message>
+        <message>
+            <source>A scan is running: wait until it has ended, or cancel it.</source>
+            <translation>A scan is running: wait until it has ended, or cancel it.</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>
@@ -1008,6 +1016,25 @@ references</translation>
         <message>
             <source>Cancel</source>
             <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>kalvendo::ScanRunner</name>
+        <message>
+            <source>Scan progress</source>
+            <translation>Scan progress</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>Cancel scan</source>
+            <translation>Cancel scan</translation>
+        </message>
+        <message>
+            <source>%1 of %2 folders, %3 files added</source>
+            <translation>%1 of %2 folders, %3 files added</translation>
         </message>
     </context>
     <context>

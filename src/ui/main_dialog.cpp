@@ -88,6 +88,16 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
                                    DialogUnits(font()).rect(0, 0, 40, 12), this);
     model_.setFacts(&app_->facts);
     connect(analysis_, &AnalysisRunner::factsChanged, this, [this] { model_.factsChanged(); });
+    scan_ = new ScanRunner(*app_, progressBar, progressBar->parentWidget(),
+                           DialogUnits(font()).rect(0, 0, 40, 12), this);
+    connect(scan_, &ScanRunner::started, this, [this] { showScanRunning(true); });
+    connect(scan_, &ScanRunner::ended, this, [this] {
+        showScanRunning(false);
+        // The media of a catalogue that changed are checked afresh, its sounds analysed.
+        presence_->refresh();
+        analysis_->restart();
+        noteCatalogue();
+    });
     connect(presence_, &PresenceWatch::changed, this, [this] { model_.presenceChanged(); });
     options_ = new OptionsDialog(this, app_->settings);
     buildMenu();
@@ -155,6 +165,7 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MainDialog::~MainDialog() {
+    scan_->abandon();
     // The help window closes with the main window.
     delete help_;
 }
@@ -349,8 +360,12 @@ void MainDialog::buildCommandTable() {
         {command::audition, on(audition)},
         {command::playAll, on(playAll)},
         {command::stop, on(stopPlayback)},
-        {command::scanHd, on(scanHardDisk)},
-        {command::scanCd, on(scanCd)},
+        {command::scanHd, [this] { startScan(askForHardDiskScan(*app_)); }},
+        {command::scanCd,
+         [this] {
+             if (std::optional<ScanRequest> request = askForCdScan(*app_))
+                 startScan(std::move(*request));
+         }},
         {command::newDatabase, on(newDatabase)},
         {command::openDatabase, on(openDatabase)},
         {command::save, on(saveDatabase)},
@@ -424,9 +439,10 @@ void MainDialog::runCommand(int id) {
         bool& running;
         ~Done() { running = false; }
     } done{commandRunning_};
-    const bool catalogueCommand = id == command::openDatabase || id == command::newDatabase ||
-                                  id == command::relinkFolder || id == command::scanHd ||
-                                  id == command::scanCd;
+    if (waitsForTheScan(id))
+        return;
+    const bool catalogueCommand =
+        id == command::openDatabase || id == command::newDatabase || id == command::relinkFolder;
     // The sounds are analysed again once the command has changed the catalogue.
     if (catalogueCommand)
         analysis_->stop();
@@ -442,12 +458,64 @@ void MainDialog::runCommand(int id) {
 }
 
 void MainDialog::openCatalogue(const std::string& path) {
+    if (waitsForTheScan(command::openDatabase))
+        return;
     analysis_->stop();
     openDatabaseFrom(*app_, path);
     model_.rows().settle();
     presence_->refresh();
     analysis_->restart();
     noteCatalogue();
+}
+
+namespace {
+
+// What changes the catalogue waits while a scan adds to it; browsing, finding,
+// filtering, playing, copying and saving go on.
+constexpr int waitForTheScan[] = {
+    command::openDatabase,
+    command::newDatabase,
+    command::scanHd,
+    command::scanCd,
+    command::deleteFile,
+    command::deleteReference,
+    command::changeDescription,
+    command::relinkFolder,
+};
+
+} // namespace
+
+void MainDialog::startScan(ScanRequest request) {
+    if (scan_->running()) {
+        app_->dialogs.showMessage("A scan is running: wait until it has ended, or cancel it.");
+        return;
+    }
+    analysis_->stop();
+    scan_->start(std::move(request));
+}
+
+void MainDialog::scanFolders(const std::vector<std::string>& folders) {
+    startScan(hardDiskScanOf(folders));
+}
+
+// True, after telling the user, when the command must wait for the scan.
+bool MainDialog::waitsForTheScan(int id) {
+    if (!scan_->running() || std::find(std::begin(waitForTheScan), std::end(waitForTheScan), id) ==
+                                 std::end(waitForTheScan))
+        return false;
+    app_->dialogs.showMessage("A scan is running: wait until it has ended, or cancel it.");
+    return true;
+}
+
+// The commands that wait for a scan are disabled while it runs.
+void MainDialog::showScanRunning(bool running) {
+    for (int id : waitForTheScan)
+        if (QAction* action = menuAction(id))
+            action->setEnabled(!running);
+    for (QAction* item : recentItems_)
+        item->setEnabled(!running);
+    scanHdButton->setEnabled(!running);
+    scanCdButton->setEnabled(!running);
 }
 
 QAction* MainDialog::menuAction(int id) const {
@@ -478,10 +546,14 @@ void MainDialog::showHelp() {
 }
 
 void MainDialog::closeEvent(QCloseEvent* event) {
+    // A scan adds nothing while the user answers; it ends once the window may close.
+    scan_->hold(true);
     if (!mayReplaceCatalogue(*app_)) {
+        scan_->hold(false);
         event->ignore();
         return;
     }
+    scan_->cancel();
     keepWindow();
     if (help_)
         help_->close();
@@ -492,7 +564,9 @@ void MainDialog::closeEvent(QCloseEvent* event) {
 void MainDialog::commitData(QSessionManager& manager) {
     if (!app_->catalogueChanged() || !manager.allowsInteraction())
         return;
+    scan_->hold(true);
     const bool mayGo = mayReplaceCatalogue(*app_);
+    scan_->hold(false);
     manager.release();
     if (!mayGo)
         manager.cancel();

@@ -12,6 +12,7 @@
 #include "ui/qt_status.h"
 #include "ui/row_model.h"
 #include "ui/sample_list_view.h"
+#include "ui/scan_runner.h"
 #include "ui/settings_store.h"
 #include "ui/template_dialogs.h"
 
@@ -85,6 +86,11 @@ class MainDialog : public QMainWindow {
     Preview* preview() const { return preview_; }
     PresenceWatch* presenceWatch() const { return presence_; }
     AnalysisRunner* analysisRunner() const { return analysis_; }
+    ScanRunner* scanRunner() const { return scan_; }
+    // Scans these folders as Scan HD does with the folder its picker gave, one after
+    // another in one scan (folders dropped on the window). While a scan runs, another
+    // waits: the user is told so and nothing is scanned.
+    void scanFolders(const std::vector<std::string>& folders);
 
     FilterEdit* filterField;
     SampleListView* sampleList;
@@ -117,6 +123,9 @@ class MainDialog : public QMainWindow {
     void buildSystemMenu(QWidget* client);
     void buildCommandTable();
     void connectFilter();
+    void startScan(ScanRequest request);
+    bool waitsForTheScan(int id);
+    void showScanRunning(bool running);
     void createColumns();
     void toggleColumn(int id);
     void showHelp();
@@ -144,6 +153,7 @@ class MainDialog : public QMainWindow {
     QPointer<HelpViewer> help_;
     PresenceWatch* presence_ = nullptr;
     AnalysisRunner* analysis_ = nullptr;
+    ScanRunner* scan_ = nullptr;
     std::vector<Anchored> placeAtStart_;
     SettingsStore ownStore_;
     SettingsStore* store_ = &ownStore_;

@@ -32,6 +32,8 @@ const char* const messageTexts[] = {
     QT_TRANSLATE_NOOP("Messages", "CD-Scan completed"),
     QT_TRANSLATE_NOOP("Messages", "The scan stopped early: there was not enough memory."),
     QT_TRANSLATE_NOOP("Messages", "The scan was interrupted."),
+    QT_TRANSLATE_NOOP("Messages", "Scan cancelled: %1 files added"),
+    QT_TRANSLATE_NOOP("Messages", "A scan is running: wait until it has ended, or cancel it."),
     QT_TRANSLATE_NOOP("Messages", "Folders that could not be read (permission denied): %1"),
     QT_TRANSLATE_NOOP("Messages", "Folders not entered (deeper than the system's path limit): %1"),
     QT_TRANSLATE_NOOP("Messages", "No file(s) selected"),

@@ -45,6 +45,7 @@ struct Window {
             dir.write("s/" + name, "data");
         dialogs.scanFolder = ChosenPath{dir.file("s/all sound-files"), "all sound-files"};
         w.runCommand(command::scanHd);
+        w.scanRunner()->waitUntilEnded();
         list->setFileManager(&fileManager);
         w.show();
         w.activateWindow();

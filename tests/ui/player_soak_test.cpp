@@ -53,6 +53,7 @@ class PlayerSoakTest : public QObject {
         MainDialog window(&dialogs, nullptr);
         dialogs.scanFolder = ChosenPath{dir.file("s/all sound-files"), "all sound-files"};
         window.runCommand(command::scanHd);
+        window.scanRunner()->waitUntilEnded();
         QCOMPARE(window.sampleList->model()->rowCount(), 200);
 
         QtMediaControl* media = window.mediaControl();

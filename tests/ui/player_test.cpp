@@ -115,6 +115,7 @@ class PlayerTest : public QObject {
                 dir.write("s/" + name, bytes);
             dialogs.scanFolder = ChosenPath{dir.file("s/all sound-files"), "all sound-files"};
             window.runCommand(command::scanHd);
+            window.scanRunner()->waitUntilEnded();
             QObject::connect(&media(), &QtMediaControl::opened,
                              [this] { opened.push_back(media().openedFileName()); });
             QObject::connect(&media(), &QtMediaControl::stateChanged,

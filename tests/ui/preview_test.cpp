@@ -44,6 +44,7 @@ struct Window {
         w = std::make_unique<MainDialog>(&dialogs, ownPlayer ? nullptr : &media);
         dialogs.scanFolder = ChosenPath{dir.file("s/all sound-files"), "all sound-files"};
         w->runCommand(command::scanHd);
+        w->scanRunner()->waitUntilEnded();
         w->preview()->paneAction()->setChecked(true);
         w->show();
         w->activateWindow();

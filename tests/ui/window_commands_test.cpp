@@ -47,6 +47,7 @@ class WindowCommandsTest : public QObject {
         MainDialog w(&dialogs, &media);
         dialogs.scanFolder = ChosenPath{dir.file("t/all sound-files"), "all sound-files"};
         w.runCommand(command::scanHd);
+        w.scanRunner()->waitUntilEnded();
         QStringList windowRows;
         for (const QString& row : shownRows(w))
             windowRows << QString(row).replace(QLatin1Char('|'), QLatin1Char('\t'));
@@ -72,6 +73,7 @@ class WindowCommandsTest : public QObject {
         MainDialog w(&dialogs, &media);
         dialogs.scanFolder = ChosenPath{dir.file("tree/all sound-files"), "all sound-files"};
         w.scanHdButton->click();
+        w.scanRunner()->waitUntilEnded();
         QCOMPARE(w.entryCounter->text(), QStringLiteral("3"));
         QCOMPARE(w.messageField->text(), QStringLiteral("HD-Scan completed"));
         const QStringList scanned = shownRows(w);
@@ -112,6 +114,7 @@ class WindowCommandsTest : public QObject {
             dir.write(std::string("s/") + name, "data");
         dialogs.scanFolder = ChosenPath{dir.file("s/a.wav"), "a.wav"};
         w.runCommand(command::scanHd);
+        w.scanRunner()->waitUntilEnded();
         w.sampleList->selectionModel()->select(w.sampleList->model()->index(1, 0),
                                                QItemSelectionModel::Select |
                                                    QItemSelectionModel::Rows);
