@@ -1,5 +1,6 @@
 #include "analysis/sound_facts.h"
 
+#include "audio/sndfile_guard.h"
 #include "platform/file_system.h"
 
 #include <ebur128.h>
@@ -366,6 +367,10 @@ AnalysisResult analyseSound(const std::string& path, const std::atomic<bool>* ca
     // sf_open would wait on a named pipe.
     if (!isRegularFile(path))
         return result;
+    if (trapsLibsndfile(path)) {
+        result.status = AnalysisStatus::NotDecodable;
+        return result;
+    }
     SF_INFO info{};
     std::unique_ptr<SNDFILE, FileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {

@@ -1,5 +1,6 @@
 #include "audio/sound_decoder.h"
 
+#include "audio/sndfile_guard.h"
 #include "platform/file_system.h"
 
 #include <sndfile.h>
@@ -80,13 +81,15 @@ std::optional<SoundDecoder> SoundDecoder::open(const std::string& path) {
     auto state = std::make_unique<State>();
     std::optional<std::string> small = readSmallFile(path);
     if (small) {
-        if (small->empty())
+        if (small->empty() || trapsLibsndfile(std::string_view(*small)))
             return std::nullopt;
         state->memory = std::make_unique<MemoryFile>(MemoryFile{std::move(*small)});
         SF_VIRTUAL_IO io{&MemoryFile::length, &MemoryFile::seek, &MemoryFile::read,
                          &MemoryFile::write, &MemoryFile::tell};
         state->file.reset(sf_open_virtual(&io, SFM_READ, &state->info, state->memory.get()));
     } else {
+        if (isRegularFile(path) && trapsLibsndfile(path))
+            return std::nullopt;
         state->file.reset(sf_open(path.c_str(), SFM_READ, &state->info));
     }
     const SF_INFO& info = state->info;

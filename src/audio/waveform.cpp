@@ -1,6 +1,8 @@
 #include "audio/waveform.h"
 
+#include "audio/sndfile_guard.h"
 #include "audio/sound_decoder.h"
+#include "platform/file_system.h"
 
 #include <sndfile.h>
 
@@ -88,6 +90,8 @@ std::optional<WaveformColumns> waveformOf(const std::string& path, int columns) 
 
 bool writeWavExcerpt(const std::string& source, std::int64_t start, std::int64_t end,
                      const std::string& target) {
+    if (isRegularFile(source) && trapsLibsndfile(source))
+        return false;
     SF_INFO in{};
     File reader(sf_open(source.c_str(), SFM_READ, &in));
     if (!reader || start < 0 || end <= start || start >= in.frames)

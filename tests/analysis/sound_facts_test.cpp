@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace kalvendo {
 namespace {
@@ -400,6 +404,46 @@ TEST(SoundFacts, WhatCannotBeDecodedSaysSo) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(analyseSound(c.path).status, c.status) << c.path;
+}
+
+// A LIST chunk whose sub-chunk gives a size that wraps libsndfile's count of the
+// bytes it has read round sends its header reader back over the same bytes for
+// ever; such a file is refused at once, while one whose sizes only run past the end
+// is still read. The first case is the smallest the embedded-metadata fuzzer found.
+TEST(SoundFacts, AListChunkThatWouldTrapTheReaderIsRefused) {
+    const test::TempDir dir;
+    auto le32 = [](std::uint32_t v) {
+        std::string s;
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>(v >> (8 * i) & 0xff));
+        return s;
+    };
+    const std::string fmt = fmt16(1, 8000), data = data16(ramp(64));
+    const std::string backwards = chunk("LIST", "abcd" + le32(0xfffffff8) + "zzzz");
+    const std::string backwardsOdd = chunk("LIST", "abcd" + le32(0xfffffff7) + "zzzz");
+    const std::string inInfo =
+        chunk("LIST", "INFO" + chunk("INAM", "Door") + "abcd" + le32(0xfffffff8) + "zzzz");
+    const std::string pastTheEnd = chunk("LIST", "abcd" + le32(0xfffffff0) + "zzzz");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        AnalysisStatus status;
+    } cases[] = {
+        {"before the format", riffWave({backwards, fmt, data}), AnalysisStatus::NotDecodable},
+        {"odd size", riffWave({fmt, backwardsOdd, data}), AnalysisStatus::NotDecodable},
+        {"after the sound", riffWave({fmt, data, backwards}), AnalysisStatus::NotDecodable},
+        {"inside INFO", riffWave({fmt, inInfo, data}), AnalysisStatus::NotDecodable},
+        {"a size past the end", riffWave({pastTheEnd, fmt, data}), AnalysisStatus::Done},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write(std::string(c.name) + ".wav", c.bytes);
+        // A reader caught in the loop never returns: the test waits a while, then fails.
+        auto result = std::make_shared<std::promise<AnalysisStatus>>();
+        std::future<AnalysisStatus> status = result->get_future();
+        std::thread([result, path] { result->set_value(analyseSound(path).status); }).detach();
+        ASSERT_EQ(status.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.name;
+        EXPECT_EQ(status.get(), c.status) << c.name;
+    }
 }
 
 TEST(SoundFacts, CancelStopsTheDecoding) {

@@ -91,12 +91,18 @@ TEST(SoundDecoder, RefusesWhatCannotBeDecoded) {
     unknownCoding[20] = 0x34; // format tag 0x1234
     unknownCoding[21] = 0x12;
     const std::string headerOnly = test::wavFile(44100, 1, 16, 1000).substr(0, 44);
+    std::string trap = test::wavFile(8000, 1, 16, 128);
+    trap += std::string("LIST\x0c\0\0\0abcd\xf8\xff\xff\xffzzzz", 20);
+    trap[4] = static_cast<char>(trap.size() - 8);
     const std::pair<const char*, std::string> cases[] = {
         {"text", "not a sound file at all, only words"},
         {"empty", ""},
         {"header only", headerOnly},
         {"unknown coding", unknownCoding},
         {"cut inside the header", test::wavFile(44100, 1, 16, 200).substr(0, 30)},
+        // A LIST chunk whose sub-chunk's size would send libsndfile back over the
+        // same bytes for ever (the analysis's tests hold more of these).
+        {"a trap for the reader", trap},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
