@@ -1,5 +1,7 @@
 #include "ui/help_viewer.h"
 
+#include "ui/translations.h"
+
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
@@ -26,7 +28,11 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void HelpViewer::showTopic(const QString& anchor) {
-    browser_->setSource(QUrl(QStringLiteral("qrc:/help/kalvendo-help.html#") + anchor));
+    // The page in the window's language; the English one is the page of the source texts too.
+    const QString page = installedLanguage() == WindowLanguage::German
+                             ? QStringLiteral("qrc:/help/kalvendo-help.de.html#")
+                             : QStringLiteral("qrc:/help/kalvendo-help.html#");
+    browser_->setSource(QUrl(page + anchor));
     show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         raise();

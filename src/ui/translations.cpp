@@ -181,6 +181,8 @@ std::optional<std::vector<std::string_view>> partsOf(std::string_view text,
     return parts;
 }
 
+WindowLanguage installed = WindowLanguage::SourceTexts;
+
 QString translate(const char* source) {
     return QCoreApplication::translate("Messages", source);
 }
@@ -220,6 +222,10 @@ QString translatedMessage(std::string_view text) {
     return translatedBy(patterns(), text);
 }
 
+WindowLanguage installedLanguage() {
+    return installed;
+}
+
 WindowLanguage languageFor(const QLocale& locale) {
     if (locale.language() == QLocale::C)
         return WindowLanguage::SourceTexts;
@@ -228,6 +234,7 @@ WindowLanguage languageFor(const QLocale& locale) {
 
 WindowLanguage installTranslations(const QLocale& locale) {
     const WindowLanguage language = languageFor(locale);
+    installed = language;
     if (language == WindowLanguage::SourceTexts)
         return language;
     auto* app = QCoreApplication::instance();

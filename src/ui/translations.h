@@ -17,6 +17,9 @@ WindowLanguage languageFor(const QLocale& locale);
 // dialogs) into the running application. Returns the language chosen.
 WindowLanguage installTranslations(const QLocale& locale);
 
+// The language installed last, SourceTexts before any.
+WindowLanguage installedLanguage();
+
 // A text that a command hands to the window (a message, a file type's name) in the
 // window's language. Commands build their texts from fixed words and a name or a
 // number; the fixed words are looked up among the known message texts, whose %1,

@@ -276,6 +276,40 @@ class TranslationTest : public QObject {
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | ")));
     }
 
+    // F1 opens the page of the window's language. Both pages have the same topics,
+    // and the German one names every shortcut as the German menus show it.
+    void theHelpPageIsInTheWindowsLanguage() {
+        auto ids = [](const QString& page) {
+            QFile file(QStringLiteral(KALVENDO_SOURCE_DIR "/resources/") + page);
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringList{QStringLiteral("unreadable: ") + page};
+            static const QRegularExpression id(QStringLiteral("id=\"([^\"]+)\""));
+            QStringList found;
+            for (auto m = id.globalMatch(QString::fromUtf8(file.readAll())); m.hasNext();)
+                found << m.next().captured(1);
+            return found;
+        };
+        QCOMPARE(ids(QStringLiteral("kalvendo-help.de.html")),
+                 ids(QStringLiteral("kalvendo-help.html")));
+        MainDialog main(&dialogs, &media);
+        main.runCommand(command::help);
+        HelpViewer* help = main.helpViewer();
+        QVERIFY(help);
+        const QString page = help->browser()->toPlainText();
+        const bool german = expected == QLatin1String("de");
+        QCOMPARE(page.contains(QStringLiteral("Die Liste")), german);
+        QCOMPARE(page.contains(QStringLiteral("The list")), !german);
+        if (!german)
+            return;
+        QStringList missing;
+        for (QAction* action : main.findChildren<QAction*>())
+            for (const QKeySequence& keys : action->shortcuts())
+                if (!page.contains(keys.toString(QKeySequence::NativeText)))
+                    missing << action->text() + QLatin1Char(' ') +
+                                   keys.toString(QKeySequence::NativeText);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
     // Why a filter term was refused, for every field the filter knows: the field
     // names (query words) stay, every other word is the window's language.
     void everyFilterErrorIsInTheWindowsLanguage() {
