@@ -21,7 +21,7 @@ constexpr qint64 settleEveryMs = 200;
 
 ScanRunner::ScanRunner(App& app, QProgressBar* bar, QWidget* buttonParent, QRect barBeside,
                        QObject* parent)
-    : QObject(parent), app_(app), bar_(new QProgressBar(buttonParent)),
+    : QObject(parent), app_(app), windowBar_(bar), bar_(new QProgressBar(buttonParent)),
       cancel_(new QPushButton(buttonParent)) {
     bar_->setObjectName(QStringLiteral("scanProgress"));
     bar_->setAccessibleName(tr("Scan progress"));
@@ -34,12 +34,9 @@ ScanRunner::ScanRunner(App& app, QProgressBar* bar, QWidget* buttonParent, QRect
     escape_->setContext(Qt::WindowShortcut);
     escape_->setEnabled(false);
     connect(escape_, &QShortcut::activated, this, [this] { cancel(); });
-    // The button takes the right end of the window's bar while the scan runs.
-    const QRect full = bar->geometry();
-    bar_->setGeometry(full.adjusted(0, 0, -(barBeside.width() + 2), 0));
-    cancel_->setGeometry(
-        QRect(bar_->geometry().right() + 3, full.top(), barBeside.width(), full.height()));
     bar_->setFont(bar->font());
+    buttonWidth_ = barBeside.width();
+    placeOver();
     bar_->hide();
     cancel_->hide();
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
@@ -117,7 +114,17 @@ void ScanRunner::settleRows() {
     sinceSettle_.start();
 }
 
+// The button takes the right end of the window's bar, wherever the window's size
+// has put it.
+void ScanRunner::placeOver() {
+    const QRect full = windowBar_->geometry();
+    bar_->setGeometry(full.adjusted(0, 0, -(buttonWidth_ + 2), 0));
+    cancel_->setGeometry(
+        QRect(bar_->geometry().right() + 3, full.top(), buttonWidth_, full.height()));
+}
+
 void ScanRunner::showProgress() {
+    placeOver();
     const auto known = static_cast<int>(std::max<std::size_t>(scan_->foldersKnown(), 1));
     const auto done = static_cast<int>(std::min<std::size_t>(scan_->foldersDone(), known));
     bar_->setRange(0, known);

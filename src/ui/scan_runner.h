@@ -56,11 +56,14 @@ class ScanRunner : public QObject {
   private:
     void step();
     void settleRows();
+    void placeOver();
     void showProgress();
     void finish(bool cancelled);
     void retire(std::unique_ptr<ScanJob> job);
 
     App& app_;
+    QProgressBar* windowBar_;
+    int buttonWidth_ = 0;
     QProgressBar* bar_;
     QPushButton* cancel_;
     QShortcut* escape_;

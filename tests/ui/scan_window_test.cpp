@@ -147,6 +147,12 @@ class ScanWindowTest : public QObject {
         QFETCH(bool, escape);
         Window t;
         t.scanUntilRowsShow();
+        // Cancel stays beside the bar when the window grows.
+        t.w.resize(t.w.width() + 300, t.w.height() + 100);
+        QTRY_COMPARE(t.w.scanRunner()->cancelButton()->geometry().right(),
+                     t.w.progressBar->geometry().right());
+        QCOMPARE(t.w.scanRunner()->progress()->geometry().left(),
+                 t.w.progressBar->geometry().left());
         QElapsedTimer clock;
         clock.start();
         if (escape) {
