@@ -581,10 +581,6 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
             <translation>Meldung</translation>
         </message>
         <message>
-            <source>Database</source>
-            <translation>Datenbank</translation>
-        </message>
-        <message>
             <source>New Database</source>
             <translation>Neue Datenbank</translation>
         </message>
@@ -603,10 +599,6 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
         <message>
             <source>Exit</source>
             <translation>Beenden</translation>
-        </message>
-        <message>
-            <source>Edit</source>
-            <translation>Bearbeiten</translation>
         </message>
         <message>
             <source>Copy file</source>
@@ -635,10 +627,6 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
         <message>
             <source>Options...</source>
             <translation>Optionen...</translation>
-        </message>
-        <message>
-            <source>View</source>
-            <translation>Ansicht</translation>
         </message>
         <message>
             <source>Media</source>
@@ -671,6 +659,26 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
         <message>
             <source>Inf&amp;o über Kalvendo...</source>
             <translation>Inf&amp;o über Kalvendo...</translation>
+        </message>
+        <message>
+            <source>&amp;Database</source>
+            <translation>&amp;Datenbank</translation>
+        </message>
+        <message>
+            <source>&amp;Edit</source>
+            <translation>&amp;Bearbeiten</translation>
+        </message>
+        <message>
+            <source>&amp;View</source>
+            <translation>&amp;Ansicht</translation>
+        </message>
+        <message>
+            <source>&amp;Play</source>
+            <translation>&amp;Wiedergabe</translation>
+        </message>
+        <message>
+            <source>&amp;Help</source>
+            <translation>&amp;Hilfe</translation>
         </message>
     </context>
     <context>
@@ -955,14 +963,6 @@ automatisch löschen</translation>
             <translation>Rückwärts suchen</translation>
         </message>
         <message>
-            <source>Copy files to the clipboard</source>
-            <translation>Dateien in die Zwischenablage kopieren</translation>
-        </message>
-        <message>
-            <source>Select all rows</source>
-            <translation>Alle Zeilen auswählen</translation>
-        </message>
-        <message>
             <source>Play</source>
             <translation>Abspielen</translation>
         </message>
@@ -997,6 +997,14 @@ automatisch löschen</translation>
         <message>
             <source>Delete file</source>
             <translation>Datei löschen</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>Kopieren</translation>
+        </message>
+        <message>
+            <source>Select all</source>
+            <translation>Alles auswählen</translation>
         </message>
     </context>
     <context>

@@ -581,10 +581,6 @@ The invalid references have been deleted from the database.
             <translation>Message</translation>
         </message>
         <message>
-            <source>Database</source>
-            <translation>Database</translation>
-        </message>
-        <message>
             <source>New Database</source>
             <translation>New Database</translation>
         </message>
@@ -603,10 +599,6 @@ The invalid references have been deleted from the database.
         <message>
             <source>Exit</source>
             <translation>Exit</translation>
-        </message>
-        <message>
-            <source>Edit</source>
-            <translation>Edit</translation>
         </message>
         <message>
             <source>Copy file</source>
@@ -635,10 +627,6 @@ The invalid references have been deleted from the database.
         <message>
             <source>Options...</source>
             <translation>Options...</translation>
-        </message>
-        <message>
-            <source>View</source>
-            <translation>View</translation>
         </message>
         <message>
             <source>Media</source>
@@ -671,6 +659,26 @@ The invalid references have been deleted from the database.
         <message>
             <source>Inf&amp;o über Kalvendo...</source>
             <translation>About Kalvendo...</translation>
+        </message>
+        <message>
+            <source>&amp;Database</source>
+            <translation>&amp;Database</translation>
+        </message>
+        <message>
+            <source>&amp;Edit</source>
+            <translation>&amp;Edit</translation>
+        </message>
+        <message>
+            <source>&amp;View</source>
+            <translation>&amp;View</translation>
+        </message>
+        <message>
+            <source>&amp;Play</source>
+            <translation>&amp;Play</translation>
+        </message>
+        <message>
+            <source>&amp;Help</source>
+            <translation>&amp;Help</translation>
         </message>
     </context>
     <context>
@@ -955,14 +963,6 @@ references</translation>
             <translation>Find previous</translation>
         </message>
         <message>
-            <source>Copy files to the clipboard</source>
-            <translation>Copy files to the clipboard</translation>
-        </message>
-        <message>
-            <source>Select all rows</source>
-            <translation>Select all rows</translation>
-        </message>
-        <message>
             <source>Play</source>
             <translation>Play</translation>
         </message>
@@ -997,6 +997,14 @@ references</translation>
         <message>
             <source>Delete file</source>
             <translation>Delete file</translation>
+        </message>
+        <message>
+            <source>Copy</source>
+            <translation>Copy</translation>
+        </message>
+        <message>
+            <source>Select all</source>
+            <translation>Select all</translation>
         </message>
     </context>
     <context>

@@ -17,6 +17,10 @@ struct PlaybackState {
     bool isPlaying = false;
     std::string insertedCdTitle;
     bool awaitingOpen = false;
+    // What playback last wrote in the message field, to be taken back when it is
+    // over: "Playing NAME" of a sequence's row, "Cannot play NAME".
+    std::string sequenceMessage;
+    std::string failureMessage;
 };
 
 // What every command reaches: the catalogue, the settings, the file last opened

@@ -39,6 +39,8 @@ class StatusFields {
     virtual void setMessage(std::string_view text) = 0;
     // The message field's text, shown at once while the command goes on.
     virtual void showMessageNow(std::string_view text) = 0;
+    // The message field empties if it still shows text: what it told is over.
+    virtual void withdrawMessage(std::string_view text) = 0;
     virtual void setEntryCounter(std::string_view text) = 0;
     // An empty bar for total steps; a total of 0 or below shows an empty bar.
     virtual void startProgress(std::int64_t total) = 0;

@@ -12,6 +12,7 @@ class QuietStatus : public StatusFields {
   public:
     void setMessage(std::string_view) override {}
     void showMessageNow(std::string_view) override {}
+    void withdrawMessage(std::string_view) override {}
     void setEntryCounter(std::string_view) override {}
     void startProgress(std::int64_t) override {}
     void advanceProgress() override {}

@@ -15,9 +15,17 @@ void checkCd(App& app, std::string_view medium) {
     app.dialogs.askToInsertCd(medium);
 }
 
-// Hands a file to the player. Until the player reports it open, its changes of
-// state belong to the file it is leaving, and they must not move a sequence on.
+// The sound that a sequence's "Playing NAME" told of is over.
+void endSequenceMessage(App& app) {
+    app.status.withdrawMessage(app.playback.sequenceMessage);
+    app.playback.sequenceMessage.clear();
+}
+
+// Hands a file to the player, which leaves the file it played. Until the player
+// reports the new one open, its changes of state belong to the file it is leaving,
+// and they must not move a sequence on.
 void handOver(App& app, const Row& row, const std::string& path) {
+    endSequenceMessage(app);
     app.playback.awaitingOpen = true;
     const SampleRecord& entry = row.entry();
     const FactsRecord* record =
@@ -110,8 +118,9 @@ void playAll(App& app) {
         const std::string path = rowFilePath(row);
         const std::string unreachable = unreachableText(app, row, path);
         if (unreachable.empty()) {
-            app.status.showMessageNow("Playing " + row.name().str());
             handOver(app, row, path);
+            app.playback.sequenceMessage = "Playing " + row.name().str();
+            app.status.showMessageNow(app.playback.sequenceMessage);
             return;
         }
         app.status.showMessageNow(unreachable);
@@ -131,17 +140,23 @@ void stopPlayback(App& app) {
     app.playback.playAllIndex = -1;
     app.playback.awaitingOpen = false;
     app.media.stop();
+    endSequenceMessage(app);
 }
 
 void onMediaOpened(App& app) {
     app.playback.awaitingOpen = false;
+    // A file plays again: the one that could not be played is no news any more.
+    app.status.withdrawMessage(app.playback.failureMessage);
+    app.playback.failureMessage.clear();
     app.media.run();
 }
 
 void onMediaStateChange(App& app) {
-    if (app.playback.playAllIndex == -1 || app.playback.awaitingOpen)
+    if (app.playback.awaitingOpen || app.media.isPlaying())
         return;
-    if (app.media.isPlaying())
+    // The sound has ended.
+    endSequenceMessage(app);
+    if (app.playback.playAllIndex == -1)
         return;
     const int next = app.playback.playAllIndex + 1;
     if (next < app.rowList.shownCount()) {
@@ -155,7 +170,8 @@ void onMediaStateChange(App& app) {
 void onMediaFailed(App& app, const std::string& path) {
     // Nothing will open now, so the change of state that follows may move a sequence on.
     app.playback.awaitingOpen = false;
-    app.status.setMessage("Cannot play " + path.substr(path.rfind(pathSeparator) + 1));
+    app.playback.failureMessage = "Cannot play " + path.substr(path.rfind(pathSeparator) + 1);
+    app.status.setMessage(app.playback.failureMessage);
 }
 
 } // namespace kalvendo

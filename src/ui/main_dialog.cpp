@@ -262,7 +262,8 @@ void MainDialog::buildMenu() {
             connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
         return action;
     };
-    QMenu* database = menuBar()->addMenu(tr("Database"));
+    // Alt and a title's underlined letter open its menu.
+    QMenu* database = menuBar()->addMenu(tr("&Database"));
     database->setSeparatorsCollapsible(false);
     item(database, QT_TR_NOOP("New Database"), command::newDatabase);
     item(database, QT_TR_NOOP("Open Database"), command::openDatabase);
@@ -274,7 +275,7 @@ void MainDialog::buildMenu() {
     recentEnd_ = database->addSeparator();
     item(database, QT_TR_NOOP("Exit"), command::exit);
 
-    QMenu* edit = menuBar()->addMenu(tr("Edit"));
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setSeparatorsCollapsible(false);
     item(edit, QT_TR_NOOP("Copy file"), command::copyFile);
     item(edit, QT_TR_NOOP("Delete file"), command::deleteFile);
@@ -284,9 +285,12 @@ void MainDialog::buildMenu() {
     item(edit, QT_TR_NOOP("Select all but the first of each group"), command::selectDuplicates);
     item(edit, QT_TR_NOOP("Relink folder..."), command::relinkFolder);
     edit->addSeparator();
+    edit->addAction(sampleList->copyAction());
+    edit->addAction(sampleList->selectAllAction());
+    edit->addSeparator();
     item(edit, QT_TR_NOOP("Options..."), command::options);
 
-    QMenu* view = menuBar()->addMenu(tr("View"));
+    QMenu* view = menuBar()->addMenu(tr("&View"));
     viewMenu_ = view;
     for (const ColumnToggle& toggle : columnToggles) {
         QAction* action = item(view, toggle.item, toggle.command, false);
@@ -300,9 +304,26 @@ void MainDialog::buildMenu() {
     }
     item(view, QT_TR_NOOP("Media"), command::mediaList);
 
+    QMenu* playing = menuBar()->addMenu(tr("&Play"));
+    // Space and Escape are the list's own keys (elsewhere they type, press a
+    // button or close a bar): the items only show them.
+    auto listKey = [](QAction* action, const QKeySequence& keys) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    };
+    listKey(item(playing, QT_TR_NOOP("Play"), command::play), Qt::Key_Space);
+    item(playing, QT_TR_NOOP("Play all"), command::playAll);
+    listKey(item(playing, QT_TR_NOOP("Stop"), command::stop), Qt::Key_Escape);
+    playing->addSeparator();
+    playing->addAction(sampleList->playOnSelectionAction());
+    playing->addSeparator();
+    playing->addAction(sampleList->findAction());
+    playing->addAction(sampleList->findNextAction());
+    playing->addAction(sampleList->findPreviousAction());
+
     // The window menu's About item is here too, where every window manager and
     // screen reader reaches it.
-    QMenu* help = menuBar()->addMenu(tr("Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     item(help, QT_TR_NOOP("Help"), command::help);
     QAction* about = help->addAction(tr("About Kalvendo..."));
     about->setProperty("commandId", command::about);

@@ -24,6 +24,11 @@ void QtStatus::showMessageNow(std::string_view text) {
     message_->repaint();
 }
 
+void QtStatus::withdrawMessage(std::string_view text) {
+    if (!text.empty() && message_->text() == translatedMessage(text))
+        message_->clear();
+}
+
 void QtStatus::setTitle(std::string_view text) {
     window_->setWindowTitle(fromBytes(text));
 }

@@ -20,6 +20,7 @@ class QtStatus : public StatusFields {
         : window_(window), message_(message), counter_(counter), progress_(progress) {}
     void setMessage(std::string_view text) override;
     void showMessageNow(std::string_view text) override;
+    void withdrawMessage(std::string_view text) override;
     void setEntryCounter(std::string_view text) override;
     // The number of rows a filter shows, or none while no filter is on.
     void setShownCount(std::optional<std::int64_t> shown);

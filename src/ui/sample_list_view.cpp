@@ -51,16 +51,16 @@ SampleListView::SampleListView(QWidget* parent) : QTableView(parent) {
     buildRowMenu();
 
     // Ctrl+F is the filter's, above the list.
-    connect(windowAction(tr("Find"), Qt::CTRL | Qt::SHIFT | Qt::Key_F), &QAction::triggered, this,
-            &SampleListView::openFindBar);
-    connect(windowAction(tr("Find next"), Qt::Key_F3), &QAction::triggered, this,
-            &SampleListView::findNext);
-    connect(windowAction(tr("Find previous"), Qt::SHIFT | Qt::Key_F3), &QAction::triggered, this,
-            &SampleListView::findPrevious);
-    connect(windowAction(tr("Copy files to the clipboard"), Qt::CTRL | Qt::Key_C),
-            &QAction::triggered, this, &SampleListView::copyFilesToClipboard);
-    connect(windowAction(tr("Select all rows"), Qt::CTRL | Qt::Key_A), &QAction::triggered, this,
-            &QAbstractItemView::selectAll);
+    find_ = windowAction(tr("Find"), Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    connect(find_, &QAction::triggered, this, &SampleListView::openFindBar);
+    findNext_ = windowAction(tr("Find next"), Qt::Key_F3);
+    connect(findNext_, &QAction::triggered, this, &SampleListView::findNext);
+    findPrevious_ = windowAction(tr("Find previous"), Qt::SHIFT | Qt::Key_F3);
+    connect(findPrevious_, &QAction::triggered, this, &SampleListView::findPrevious);
+    copy_ = windowAction(tr("Copy"), Qt::CTRL | Qt::Key_C);
+    connect(copy_, &QAction::triggered, this, &SampleListView::copyFilesToClipboard);
+    selectAll_ = windowAction(tr("Select all"), Qt::CTRL | Qt::Key_A);
+    connect(selectAll_, &QAction::triggered, this, &QAbstractItemView::selectAll);
 
     findBar_ = new FindBar(this);
     findBar_->hide();
@@ -341,6 +341,10 @@ void SampleListView::openFindBar() {
 }
 
 void SampleListView::closeFindBar() {
+    // "N found" spoke of the bar's text, which goes with the bar.
+    if (app_ != nullptr)
+        app_->status.withdrawMessage(foundMessage_);
+    foundMessage_.clear();
     findBar_->hide();
     placeFindBar();
     setFocus(Qt::OtherFocusReason);
@@ -404,7 +408,8 @@ void SampleListView::findText(const QString& text) {
         i = j + 1;
     }
     selectionModel()->select(selection, QItemSelectionModel::Select);
-    app_->status.setMessage(std::to_string(found_.size()) + " found");
+    foundMessage_ = std::to_string(found_.size()) + " found";
+    app_->status.setMessage(foundMessage_);
     if (!found_.empty())
         goToRow(found_.front());
 }

@@ -45,6 +45,13 @@ class SampleListView : public QTableView {
 
     QMenu* rowMenu() const { return rowMenu_; }
     QAction* playOnSelectionAction() const { return playOnSelection_; }
+    // The list's actions whose keys work anywhere in the window, for the menus:
+    // Find, Find next, Find previous, Copy (the files to the clipboard), Select all.
+    QAction* findAction() const { return find_; }
+    QAction* findNextAction() const { return findNext_; }
+    QAction* findPreviousAction() const { return findPrevious_; }
+    QAction* copyAction() const { return copy_; }
+    QAction* selectAllAction() const { return selectAll_; }
     FindBar* findBar() const { return findBar_; }
 
     void openFindBar();
@@ -94,10 +101,16 @@ class SampleListView : public QTableView {
     QPointer<QItemSelectionModel> headerSelection_;
     QMenu* rowMenu_ = nullptr;
     QAction* playOnSelection_ = nullptr;
+    QAction* find_ = nullptr;
+    QAction* findNext_ = nullptr;
+    QAction* findPrevious_ = nullptr;
+    QAction* copy_ = nullptr;
+    QAction* selectAll_ = nullptr;
     QTimer auditionTimer_;
     FindBar* findBar_ = nullptr;
     std::vector<int> found_;
     bool foundStale_ = false;
+    std::string foundMessage_;
     std::optional<QPoint> dragStart_;
     int dragRow_ = -1;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 namespace kalvendo {
 namespace {
@@ -121,6 +122,81 @@ TEST(PlayAll, StopEndsTheSequenceAndItsStateChangeStartsNothing) {
     EXPECT_EQ(f.app.playback.playAllIndex, -1);
     f.finish();
     EXPECT_EQ(f.media.fileNames.size(), 1u);
+}
+
+// "Playing NAME" lasts as long as that sound, "Cannot play NAME" until a file plays
+// again; a message written since by something else stays.
+TEST(PlayAll, PlaybackMessagesGoWhenWhatTheyTellIsOver) {
+    using Step = std::function<void(PlayFixture&)>;
+    auto playAllOpen = [](PlayFixture& f) {
+        playAll(f.app);
+        f.deliverOpen();
+    };
+    const struct {
+        const char* what;
+        Step steps;
+        std::string shown;
+    } cases[] = {
+        {"the row plays", playAllOpen, "Playing a.wav"},
+        {"the last row ends",
+         [&](PlayFixture& f) {
+             playAllOpen(f);
+             for (int row = 0; row < 2; ++row) {
+                 f.finish();
+                 f.deliverOpen();
+             }
+             EXPECT_EQ(f.status.message, "Playing c.wav");
+             f.finish();
+         },
+         ""},
+        {"Stop",
+         [&](PlayFixture& f) {
+             playAllOpen(f);
+             stopPlayback(f.app);
+         },
+         ""},
+        {"Play of another row takes over",
+         [&](PlayFixture& f) {
+             playAllOpen(f);
+             f.rowList.select(2);
+             play(f.app);
+         },
+         ""},
+        {"another message came since",
+         [&](PlayFixture& f) {
+             playAllOpen(f);
+             f.status.setMessage("HD-Scan completed");
+             stopPlayback(f.app);
+         },
+         "HD-Scan completed"},
+        {"a file cannot be played",
+         [&](PlayFixture& f) {
+             f.rowList.select(0);
+             play(f.app);
+             onMediaFailed(f.app, f.file("a.wav"));
+             onMediaStateChange(f.app);
+         },
+         "Cannot play a.wav"},
+        {"the next file plays",
+         [&](PlayFixture& f) {
+             f.rowList.select(0);
+             play(f.app);
+             f.opened.clear();
+             onMediaFailed(f.app, f.file("a.wav"));
+             onMediaStateChange(f.app);
+             f.rowList.clearSelection();
+             f.rowList.select(1);
+             audition(f.app);
+             EXPECT_EQ(f.status.message, "Cannot play a.wav"); // not yet: it opens first
+             f.deliverOpen();
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        PlayFixture f;
+        c.steps(f);
+        EXPECT_EQ(f.status.message, c.shown) << c.what;
+    }
 }
 
 // Rows r0.wav, r1.wav... of three kinds: 'p' a file that is there, 'm' a missing

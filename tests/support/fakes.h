@@ -28,6 +28,10 @@ class RecordingStatus : public StatusFields {
         message = std::string(text);
         repainted.push_back(message);
     }
+    void withdrawMessage(std::string_view text) override {
+        if (message == text)
+            message.clear();
+    }
     void setEntryCounter(std::string_view text) override {
         entryCounter = std::string(text);
         ++counterWrites;

@@ -246,7 +246,7 @@ class DrawingTest : public QObject {
         for (QAction* top : w.menuBar()->actions())
             if (top->menu() != nullptr)
                 menus << top->menu();
-        QCOMPARE(menus.size(), 5);
+        QCOMPARE(menus.size(), 6);
         for (QMenu* menu : menus) {
             menu->ensurePolished();
             const QFontInfo item(menu->font());

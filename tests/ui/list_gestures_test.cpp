@@ -283,6 +283,79 @@ class ListGesturesTest : public QObject {
         QVERIFY(!t.w.isVisible());
     }
 
+    // The Play menu and Edit's Copy and Select all carry the keys the list always
+    // had; Space and Escape stay the list's own, so a text field still types them.
+    void playAndEditMenusCarryTheListsKeys() {
+        Window t({"a.wav", "b.wav", "c.wav"});
+        auto menuItems = [&](const QString& title) {
+            QStringList out;
+            for (QAction* top : t.w.menuBar()->actions())
+                if (top->text() == title)
+                    for (QAction* a : top->menu()->actions())
+                        if (!a->isSeparator())
+                            out << a->text() + QLatin1Char('|') + a->shortcut().toString() +
+                                       (a->isCheckable() ? QStringLiteral("|checkable") : "");
+            return out;
+        };
+        QCOMPARE(menuItems(QStringLiteral("&Play")),
+                 QStringList({"Play|Space", "Play all|", "Stop|Esc",
+                              "Play on selection|Ctrl+P|checkable", "Find|Ctrl+Shift+F",
+                              "Find next|F3", "Find previous|Shift+F3"}));
+        const QStringList edit = menuItems(QStringLiteral("&Edit"));
+        QVERIFY(edit.contains(QStringLiteral("Copy|Ctrl+C")));
+        QVERIFY(edit.contains(QStringLiteral("Select all|Ctrl+A")));
+
+        QAction* play = t.w.menuAction(command::play);
+        t.select({0, 1});
+        play->trigger();
+        QCOMPARE(t.media.fileNames, std::vector<std::string>{t.file("b.wav")});
+        t.playerOpens();
+        t.w.menuAction(command::stop)->trigger();
+        QCOMPARE(t.media.stops, 1);
+        t.w.menuAction(command::playAll)->trigger();
+        QCOMPARE(t.media.fileNames.back(), t.file("a.wav"));
+        t.list->selectAllAction()->trigger();
+        QCOMPARE(t.selected(), (std::vector<int>{0, 1, 2}));
+        t.list->copyAction()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->urls().size(), 3);
+        t.list->findAction()->trigger();
+        QVERIFY(t.list->findBar()->isVisible());
+        t.key(Qt::Key_Escape);
+
+        // Space typed into the filter field is a space; nothing is played or stopped.
+        const std::size_t handedOver = t.media.fileNames.size();
+        const int stops = t.media.stops;
+        t.w.filterField->setFocus();
+        t.key(Qt::Key_A);
+        t.key(Qt::Key_Space);
+        QCOMPARE(t.w.filterField->text(), QStringLiteral("a "));
+        t.key(Qt::Key_Escape);
+        QCOMPARE(t.media.fileNames.size(), handedOver);
+        QCOMPARE(t.media.stops, stops);
+    }
+
+    // Alt and the underlined letter of a menu's title open that menu.
+    void altAndALetterOpenEachMenu() {
+        Window t({"a.wav"});
+        const std::pair<Qt::Key, const char*> menus[] = {{Qt::Key_D, "&Database"},
+                                                         {Qt::Key_E, "&Edit"},
+                                                         {Qt::Key_V, "&View"},
+                                                         {Qt::Key_P, "&Play"},
+                                                         {Qt::Key_H, "&Help"}};
+        for (const auto& [letter, title] : menus) {
+            QMenu* menu = nullptr;
+            for (QAction* top : t.w.menuBar()->actions())
+                if (top->text() == QLatin1String(title))
+                    menu = top->menu();
+            QVERIFY2(menu != nullptr, title);
+            t.list->setFocus();
+            QTest::keyClick(&t.w, letter, Qt::AltModifier);
+            QTRY_VERIFY2(menu->isVisible(), title);
+            menu->hide();
+            QTRY_VERIFY(!menu->isVisible());
+        }
+    }
+
     void rowMenuRunsTheCommandsOnTheSelectedRows() {
         Window t({"a.wav", "b.wav", "c.wav", "d.wav"});
         QStringList items;
@@ -463,9 +536,11 @@ class ListGesturesTest : public QObject {
         t.key(Qt::Key_F3); // nothing to go to
         bar->edit()->setText(QStringLiteral("KICK"));
 
-        // Escape closes the bar; the commands act on the rows found.
+        // Escape closes the bar, and "N found" goes with it; the commands act on the
+        // rows found.
         t.key(Qt::Key_Escape);
         QVERIFY(bar->isHidden());
+        QCOMPARE(t.w.messageField->text(), QString());
         QCOMPARE(QApplication::focusWidget(), t.list);
         QCOMPARE(t.list->viewport()->height(), rowsHeight);
         t.key(Qt::Key_Space);

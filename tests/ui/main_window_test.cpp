@@ -152,7 +152,7 @@ class MainWindowTest : public QObject {
     void menuItemsCarryTheirIds() {
         auto w = window();
         const QList<QAction*> bar = w->menuBar()->actions();
-        QCOMPARE(bar.size(), 4);
+        QCOMPARE(bar.size(), 5);
         auto items = [](QAction* top) {
             QStringList out;
             for (QAction* a : top->menu()->actions())
@@ -168,13 +168,20 @@ class MainWindowTest : public QObject {
             items(bar[1]),
             QStringList({"Copy file=32781", "Delete file=32771", "Delete reference=32782", "-",
                          "Change description=32787", "Select all but the first of each group=33201",
-                         "Relink folder...=33002", "-", "Options...=32792"}));
+                         "Relink folder...=33002", "-", "Copy=", "Select all=", "-",
+                         "Options...=32792"}));
         QCOMPARE(items(bar[2]), QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795",
                                              "Date=32793", "Bit=32788", "Mono/Stereo=32789",
                                              "Frequency=32786", "Description=32790", "Medium=32791",
                                              "Media=33003", "-", "Preview pane="}));
-        QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
-        QCOMPARE(items(bar[3]), QStringList({"Help=57670", "About Kalvendo...=16"}));
+        QCOMPARE(items(bar[3]),
+                 QStringList({"Play=1002", "Play all=1003", "Stop=1011", "-",
+                              "Play on selection=", "-", "Find=", "Find next=", "Find previous="}));
+        QStringList titles;
+        for (QAction* top : bar)
+            titles << top->text();
+        QCOMPARE(titles, QStringList({"&Database", "&Edit", "&View", "&Play", "&Help"}));
+        QCOMPARE(items(bar[4]), QStringList({"Help=57670", "About Kalvendo...=16"}));
         const QList<QAction*> system = w->systemMenu()->actions();
         QVERIFY(system[system.size() - 2]->isSeparator());
         QCOMPARE(system.last()->text(), QString::fromUtf8("Inf&o über Kalvendo..."));

@@ -261,7 +261,8 @@ class PlayerTest : public QObject {
                 QVERIFY2(h.startMs - (heard[i - 1].startMs + heard[i - 1].lengthMs) < 100,
                          describe(heard).c_str());
         }
-        QCOMPARE(s.window.messageField->text(), QStringLiteral("Playing c.wav"));
+        // The last sound has ended: its "Playing" has gone.
+        QCOMPARE(s.window.messageField->text(), QString());
     }
 
     void heardNothingAfterStop() {
@@ -526,7 +527,7 @@ class PlayerTest : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(s.sequenceDone(), 20000);
             QVERIFY2(clock.elapsed() >= 290, std::to_string(clock.elapsed()).c_str());
             QCOMPARE(s.opened.size(), std::size_t{3});
-            QCOMPARE(s.window.messageField->text(), QStringLiteral("Playing c.wav"));
+            QCOMPARE(s.window.messageField->text(), QString());
         }
         if (address.isNull())
             qunsetenv("PULSE_SERVER");
