@@ -22,9 +22,11 @@ folder=$scratch/catalogues
 failures=0
 for round in new over-an-old-one; do
   # LeakSanitizer cannot work under ptrace: a sanitized build is traced without it.
+  # Without the analysis: SQLite syncs the folder when it writes the facts file after
+  # the catalogue, which would hide a save that does not sync it itself.
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o "$scratch/trace" \
-    "$cli" scan -o "$folder/drums.kvd" "$scratch/samples" >/dev/null
+    "$cli" scan --no-analysis -o "$folder/drums.kvd" "$scratch/samples" >/dev/null
   # The calls of the save, in order: "sync PATH" and "rename FROM TO".
   calls=$(sed -n -E \
     -e 's/^[0-9]+ +f(data)?sync\([0-9]+<([^>]*)>\).*= 0$/sync \2/p' \
