@@ -38,9 +38,14 @@ std::vector<std::vector<int>> duplicateGroups(SortedRows& rows, const FactsTable
 }
 
 void selectAllButFirstOfEachGroup(App& app) {
+    // Among the rows shown: a copy that a filter hides is not the one kept, as
+    // nobody sees it, and the rows hidden are not selected.
     std::vector<int> rows;
-    for (const std::vector<int>& group : duplicateGroups(app.rows(), app.facts))
-        rows.insert(rows.end(), group.begin() + 1, group.end());
+    for (std::vector<int> group : duplicateGroups(app.rows(), app.facts)) {
+        std::erase_if(group, [&app](int row) { return app.rowList.positionShown(row) < 0; });
+        if (group.size() >= 2)
+            rows.insert(rows.end(), group.begin() + 1, group.end());
+    }
     std::sort(rows.begin(), rows.end());
     app.rowList.setSelectedRows(rows);
     app.status.setMessage(std::to_string(rows.size()) + " duplicates selected");

@@ -372,13 +372,25 @@ void SortedRows::reshow(const std::vector<int>& followed, const std::vector<std:
     for (const std::uint32_t old : shown_)
         if (newPlace[old] >= 0)
             next.push_back(static_cast<std::uint32_t>(newPlace[old]));
+    std::vector<std::uint32_t> addedRows;
     if (!added.empty()) {
         auto before = [this](std::uint32_t a, std::uint32_t b) {
             return shownBefore(rows_, a, b, order_);
         };
         std::sort(added.begin(), added.end(), before);
-        std::vector<std::uint32_t> merged(next.size() + added.size());
-        std::merge(next.begin(), next.end(), added.begin(), added.end(), merged.begin(), before);
+        // Merged as std::merge merges (rows already shown first among equals),
+        // noting where the new ones go.
+        std::vector<std::uint32_t> merged;
+        merged.reserve(next.size() + added.size());
+        addedRows.reserve(added.size());
+        auto kept = next.begin();
+        for (const std::uint32_t place : added) {
+            while (kept != next.end() && !before(place, *kept))
+                merged.push_back(*kept++);
+            addedRows.push_back(static_cast<std::uint32_t>(merged.size()));
+            merged.push_back(place);
+        }
+        merged.insert(merged.end(), kept, next.end());
         next.swap(merged);
     }
     std::vector<int> newRows(followed.size(), -1);
@@ -396,8 +408,11 @@ void SortedRows::reshow(const std::vector<int>& followed, const std::vector<std:
         }
     }
     shown_.swap(next);
-    if (observer_)
+    if (observer_) {
+        if (!addedRows.empty())
+            observer_->rowsAdded(std::move(addedRows));
         observer_->endMove(newRows);
+    }
 }
 
 void SortedRows::applyRemovalsShown() {
@@ -678,6 +693,9 @@ void SortedRows::mergePendingAdds() {
     // Merged from the end into the same list, each row moved once; every new row
     // goes before the old rows of equal name.
     FollowedRows followed(observer_ ? observer_->beginMove() : std::vector<int>{});
+    std::vector<std::uint32_t> addedRows;
+    if (observer_)
+        addedRows.reserve(pendingAdds_.size());
     rows_.resize(oldCount + pendingAdds_.size());
     std::size_t old = oldCount;
     for (std::size_t added = pendingAdds_.size(); added > 0; --added) {
@@ -689,13 +707,18 @@ void SortedRows::mergePendingAdds() {
                            begin + static_cast<std::ptrdiff_t>(old + added));
         followed.moved(first, old, added);
         rows_[first + added - 1] = std::move(row);
+        if (observer_)
+            addedRows.push_back(static_cast<std::uint32_t>(first + added - 1));
         old = first;
     }
     followed.moved(0, old, 0);
     pendingAdds_.clear();
     pendingAdds_.shrink_to_fit();
-    if (observer_)
+    if (observer_) {
+        std::reverse(addedRows.begin(), addedRows.end());
+        observer_->rowsAdded(std::move(addedRows));
         observer_->endMove(followed.newRows());
+    }
 }
 
 } // namespace kalvendo

@@ -25,6 +25,9 @@ class RowObserver {
     // of them went, in the same order: its new row, or -1 when it was removed.
     virtual std::vector<int> beginMove() = 0;
     virtual void endMove(const std::vector<int>& newRows) = 0;
+    // Rows that a move brings in (rows added in many places at once): their rows
+    // once it is done, ascending. Told just before endMove.
+    virtual void rowsAdded(std::vector<std::uint32_t> rows) { (void)rows; }
     virtual void cellChanged(int row, int column) = 0;
     // Called before anything that others may be reading changes: the settled rows,
     // their texts or the removals pending. Work that reads the rows on other

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <numeric>
 
 namespace kalvendo {
 
@@ -195,18 +196,26 @@ void RowModel::sort(int column, Qt::SortOrder order) {
     rows_.setOrder({column, order == Qt::DescendingOrder});
 }
 
-// While a filter is on, new rows are not shown until it has run again; the rows
-// shown after them move down.
+// While a filter is on, new rows are not shown until it has looked at them; the
+// rows shown after them move down.
 void RowModel::beginInsert(int first, int last) {
     holdTopRow();
     if (!shown_) {
         beginInsertRows({}, first, last);
         return;
     }
+    const auto from = static_cast<std::uint32_t>(first);
     const auto count = static_cast<std::uint32_t>(last - first + 1);
-    for (std::uint32_t& row : *shown_)
-        if (row >= static_cast<std::uint32_t>(first))
-            row += count;
+    for (std::vector<std::uint32_t>* rows : {&*shown_, &unfiltered_})
+        for (std::uint32_t& row : *rows)
+            if (row >= from)
+                row += count;
+    // Without a result that still holds, the filter looks at every row anyway.
+    if (!shownQuery_)
+        return;
+    const auto at = std::lower_bound(unfiltered_.begin(), unfiltered_.end(), from);
+    const auto place = unfiltered_.insert(at, count, 0);
+    std::iota(place, place + count, from);
 }
 
 void RowModel::endInsert() {
@@ -233,6 +242,12 @@ void RowModel::beginRemove(int first, int last) {
     const auto count = static_cast<std::uint32_t>(last - first + 1);
     for (auto row = shown.erase(from, to); row != shown.end(); ++row)
         *row -= count;
+    const auto gone =
+        std::lower_bound(unfiltered_.begin(), unfiltered_.end(), static_cast<std::uint32_t>(first));
+    const auto goneEnd =
+        std::upper_bound(gone, unfiltered_.end(), static_cast<std::uint32_t>(last));
+    for (auto row = unfiltered_.erase(gone, goneEnd); row != unfiltered_.end(); ++row)
+        *row -= count;
 }
 
 void RowModel::endRemove() {
@@ -257,32 +272,53 @@ std::vector<int> RowModel::beginMove() {
         selection_->clearSelection();
     }
     // The rows are followed one column each: rows move, columns stay. They are
-    // followed as list rows; so are the rows a filter shows.
+    // followed as list rows; so are the rows a filter shows and those it has not
+    // looked at yet.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     moving_ = persistentIndexList();
+    movingShown_ = shown_ ? shown_->size() : 0;
+    movingUnfiltered_ = unfiltered_.size();
     std::vector<int> rows;
     rows.reserve(static_cast<std::size_t>(moving_.size()) + selectedBeforeMove_.size() +
-                 (shown_ ? shown_->size() : 0));
+                 movingShown_ + movingUnfiltered_);
     for (const QModelIndex& index : moving_)
         rows.push_back(listRow(index.row()));
     rows.insert(rows.end(), selectedBeforeMove_.begin(), selectedBeforeMove_.end());
     if (shown_)
         rows.insert(rows.end(), shown_->begin(), shown_->end());
+    rows.insert(rows.end(), unfiltered_.begin(), unfiltered_.end());
     return rows;
+}
+
+void RowModel::rowsAdded(std::vector<std::uint32_t> rows) {
+    if (shown_ && shownQuery_)
+        justAdded_ = std::move(rows);
 }
 
 void RowModel::endMove(const std::vector<int>& newRows) {
     const auto selectedEnd =
         newRows.begin() + moving_.size() + static_cast<std::ptrdiff_t>(selectedBeforeMove_.size());
-    if (shown_) {
-        // The rows shown that are still there, where they are now.
+    const auto shownEnd = selectedEnd + static_cast<std::ptrdiff_t>(movingShown_);
+    // The rows that are still there, where they are now.
+    auto keptOf = [](std::vector<int>::const_iterator first,
+                     std::vector<int>::const_iterator last) {
         std::vector<std::uint32_t> kept;
-        kept.reserve(shown_->size());
-        for (auto row = selectedEnd; row != newRows.end(); ++row)
+        kept.reserve(static_cast<std::size_t>(last - first));
+        for (auto row = first; row != last; ++row)
             if (*row >= 0)
                 kept.push_back(static_cast<std::uint32_t>(*row));
         std::sort(kept.begin(), kept.end());
-        shown_ = std::move(kept);
+        return kept;
+    };
+    if (shown_)
+        shown_ = keptOf(selectedEnd, shownEnd);
+    unfiltered_ = keptOf(shownEnd, shownEnd + static_cast<std::ptrdiff_t>(movingUnfiltered_));
+    if (!justAdded_.empty()) {
+        std::vector<std::uint32_t> merged(unfiltered_.size() + justAdded_.size());
+        std::merge(unfiltered_.begin(), unfiltered_.end(), justAdded_.begin(), justAdded_.end(),
+                   merged.begin());
+        unfiltered_ = std::move(merged);
+        justAdded_ = {};
     }
     QModelIndexList to;
     to.reserve(moving_.size());
@@ -358,6 +394,7 @@ void RowModel::columnChanged(int column) {
     if (rowCount() > 0)
         emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
     // The texts a filter looked at may be others now.
+    forgetFilterResult();
     refilterSoon();
 }
 
@@ -365,6 +402,7 @@ void RowModel::cellChanged(int row, int column) {
     if (const QModelIndex cell = index(viewRow(row), column); cell.isValid())
         emit dataChanged(cell, cell, {Qt::DisplayRole});
     // The row may match the filter now, or no longer.
+    forgetFilterResult();
     refilterSoon();
 }
 
@@ -372,6 +410,15 @@ void RowModel::beginReset() {
     beginResetModel();
     if (shown_)
         shown_->clear();
+    forgetFilterResult();
+}
+
+// The rows shown are no longer known to be those of the query: the filter looks at
+// every row again.
+void RowModel::forgetFilterResult() {
+    shownQuery_.reset();
+    unfiltered_ = {};
+    justAdded_ = {};
 }
 
 void RowModel::endReset() {
@@ -382,8 +429,12 @@ void RowModel::endReset() {
 // The filter's threads read the rows: they stop before the rows change, and what
 // they found is not shown, as it speaks of rows as they were.
 void RowModel::beforeChange() {
+    // A run cut short runs again once the change is over (a change that moves no
+    // row tells nothing else).
+    const bool running = filterRun_ != 0 && !refilterPosted_;
     filterJob_.stop();
-    shownQuery_.reset();
+    if (running)
+        refilterSoon();
 }
 
 void RowModel::setFilter(std::shared_ptr<const FilterQuery> query) {
@@ -393,7 +444,8 @@ void RowModel::setFilter(std::shared_ptr<const FilterQuery> query) {
     if (query_) {
         startFilter();
     } else {
-        shownQuery_.reset();
+        forgetFilterResult();
+        candidates_ = {};
         if (shown_)
             showRows(std::nullopt);
     }
@@ -402,11 +454,32 @@ void RowModel::setFilter(std::shared_ptr<const FilterQuery> query) {
 void RowModel::startFilter() {
     rows_.settle();
     filterJob_.stop();
-    // Narrowing the query shown: only its rows can match.
-    const bool narrows = shown_ && shownQuery_ && query_->narrows(*shownQuery_);
+    runOfAdded_ = false;
+    candidates_ = {};
     FilterCandidates candidates{rows_, std::nullopt};
-    if (narrows)
-        candidates.given = std::span<const std::uint32_t>(*shown_);
+    if (shown_ && shownQuery_ == query_) {
+        // The rows shown are the query's: only rows added since are looked at.
+        if (unfiltered_.empty()) {
+            filterRun_ = 0;
+            // Rows may have left: the counter says so.
+            emit shownRowsChanged();
+            return;
+        }
+        runOfAdded_ = true;
+        candidates.given = std::span<const std::uint32_t>(unfiltered_);
+    } else if (shown_ && shownQuery_ && query_->narrows(*shownQuery_)) {
+        // Narrowing the query shown: only its rows, and those added since, can match.
+        if (unfiltered_.empty()) {
+            candidates.given = std::span<const std::uint32_t>(*shown_);
+        } else {
+            candidates_.resize(shown_->size() + unfiltered_.size());
+            std::merge(shown_->begin(), shown_->end(), unfiltered_.begin(), unfiltered_.end(),
+                       candidates_.begin());
+            candidates.given = std::span<const std::uint32_t>(candidates_);
+        }
+    }
+    lookedAt_ = candidates.given ? candidates.given->size()
+                                 : static_cast<std::size_t>(rows_.settledCount());
     filterRun_ = filterJob_.start(query_, candidates);
 }
 
@@ -430,8 +503,17 @@ void RowModel::takeFilterResult(std::uint64_t run) {
     if (!result || result->run != run || !result->rows)
         return;
     filterRun_ = 0;
+    std::vector<std::uint32_t> rows = std::move(*result->rows);
+    if (runOfAdded_) {
+        std::vector<std::uint32_t> merged(shown_->size() + rows.size());
+        std::merge(shown_->begin(), shown_->end(), rows.begin(), rows.end(), merged.begin());
+        rows = std::move(merged);
+    }
+    runOfAdded_ = false;
+    candidates_ = {};
+    unfiltered_ = {};
     shownQuery_ = query_;
-    showRows(std::move(result->rows));
+    showRows(std::move(rows));
 }
 
 // Shows other rows, or every row. The selected rows and the current row that are

@@ -44,6 +44,8 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     bool filtered() const { return shown_.has_value(); }
     // True while the rows shown are not yet those of the filter set.
     bool filterPending() const { return filterRun_ != 0 || refilterPosted_; }
+    // How many rows the filter's last run looked at.
+    std::size_t rowsLastLookedAt() const { return lookedAt_; }
     // The list row of a row of the view, and the other way round (-1: not shown).
     int listRow(int viewRow) const;
     int viewRow(int listRow) const;
@@ -82,10 +84,12 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     void endRemove() override;
     std::vector<int> beginMove() override;
     void endMove(const std::vector<int>& newRows) override;
+    void rowsAdded(std::vector<std::uint32_t> rows) override;
     void cellChanged(int row, int column) override;
     void columnChanged(int column) override;
     void beforeChange() override;
     void startFilter();
+    void forgetFilterResult();
     void refilterSoon();
     void takeFilterResult(std::uint64_t run);
     void showRows(std::optional<std::vector<std::uint32_t>> rows);
@@ -107,6 +111,14 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     std::shared_ptr<const FilterQuery> query_;
     std::optional<std::vector<std::uint32_t>> shown_;
     std::shared_ptr<const FilterQuery> shownQuery_;
+    // Rows added since then (list rows, ascending): hidden until the filter has
+    // looked at them, alone, so that a scan's batch costs the filter its own rows.
+    std::vector<std::uint32_t> unfiltered_, justAdded_;
+    // What the run looks among when it is neither every row nor a vector above.
+    std::vector<std::uint32_t> candidates_;
+    bool runOfAdded_ = false;
+    std::size_t lookedAt_ = 0;
+    std::size_t movingShown_ = 0, movingUnfiltered_ = 0;
     std::uint64_t filterRun_ = 0;
     bool refilterPosted_ = false;
     int removedFirst_ = -1, removedLast_ = -1; // view rows of a removal under way

@@ -2,6 +2,7 @@
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "support/tone_files.h"
+#include "ui/filter_edit.h"
 #include "ui/main_dialog.h"
 
 #include <QProgressBar>
@@ -94,6 +95,24 @@ class AnalysisWindowTest : public QObject {
         t.w.runCommand(command::selectDuplicates);
         QCOMPARE(t.w.rowModel().selectedRows(), (std::vector<int>{1, 2, 4}));
         QCOMPARE(t.w.messageField->text(), QStringLiteral("3 duplicates selected"));
+        // Under a filter, the groups are of the rows shown: the first shown of each
+        // is kept, and rows hidden are never selected.
+        struct Case {
+            QString filter;
+            std::vector<int> selected; // rows of the list
+            QString message;
+        } cases[] = {
+            {"-name:b", {1, 2}, "2 duplicates selected"},
+            {"-name:a1", {2, 4}, "2 duplicates selected"},
+            {"-name:a1 -name:a2 -name:b2", {}, "0 duplicates selected"},
+        };
+        for (const Case& c : cases) {
+            t.w.filterField->setText(c.filter);
+            QTRY_VERIFY(!t.w.rowModel().filterPending());
+            t.w.runCommand(command::selectDuplicates);
+            QCOMPARE(t.w.rowModel().selectedRows(), c.selected);
+            QCOMPARE(t.w.messageField->text(), c.message);
+        }
     }
 
     void cancelStopsTheAnalysisAndKeepsWhatIsDone() {

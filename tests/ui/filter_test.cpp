@@ -294,6 +294,57 @@ class FilterTest : public QObject {
         QCOMPARE(t.list->model()->rowCount(), 7);
     }
 
+    void rowsAScanAddsAreFilteredOnTheirOwn() {
+        // By name, and by a column (where rows added are merged into the order shown).
+        for (const int column : {int(NameColumn), int(TimeColumn)}) {
+            Window t(drums);
+            t.list->sortByColumn(column, Qt::AscendingOrder);
+            t.field->setText(QStringLiteral("kick"));
+            t.settled();
+            App& app = t.w.app();
+            // The rows shown, as they must be: every row whose name or description holds
+            // the word, in the order shown.
+            auto expected = [&] {
+                QStringList names;
+                for (int row = 0; row < app.rows().count(); ++row) {
+                    const Row& r = app.rows().at(row);
+                    const QString name = QString::fromStdString(r.name().str());
+                    if ((name + QString::fromStdString(r.description().str()))
+                            .contains(QStringLiteral("kick"), Qt::CaseInsensitive))
+                        names.push_back(name);
+                }
+                return names;
+            };
+            int added = 0;
+            // Batches as a scan hands them: large ones (one move of many rows), a small
+            // one (rows inserted one by one), with rows removed and the order changed
+            // between them, before the filter has looked at the rows added.
+            for (const int batch : {150, 3, 400}) {
+                for (int i = 0; i < batch; ++i, ++added) {
+                    SampleRecord r = test::record(
+                        (added % 3 ? "kick " : "hat ") + std::to_string(added) + ".wav", "/lib");
+                    r.durationMs = added * 7 % 1000;
+                    addRowOfEntry(app, app.catalogue.addTail(r), KilobyteRounding::Truncated);
+                }
+                app.rows().settle();
+                if (batch == 3) {
+                    const Row& row = app.rows().at(1);
+                    removeRowAndEntry(
+                        app, 1, app.catalogue.findEntry(row.name(), row.path(), row.medium()));
+                    t.list->sortByColumn(column, Qt::DescendingOrder);
+                    app.rows().settle();
+                }
+                t.settled();
+                QCOMPARE(t.names(), expected());
+                QCOMPARE(t.w.rowModel().rowsLastLookedAt(), std::size_t(batch));
+            }
+            // A new query looks at every row again, or at the rows shown when it narrows.
+            t.field->setText(QStringLiteral("kick 1"));
+            t.settled();
+            QCOMPARE(t.w.rowModel().rowsLastLookedAt(), std::size_t(expected().size()));
+        }
+    }
+
     void rowsRemovedAndAddedUnderARunningFilterNeverShowWrongly() {
         Window t({});
         App& app = t.w.app();
