@@ -80,7 +80,7 @@ matchingRows(const SortedRows& rows, const RowScanPlan& plan, int threads,
             const std::span<const std::uint32_t> piece = plan.piece(p);
             // The rows ahead are fetched in steps: the row, then its entry, then
             // the texts the entry points to, so that many are on their way at once.
-            constexpr std::size_t rowsAhead = 24, entriesAhead = 16, textsAhead = 8;
+            constexpr std::size_t rowsAhead = 48, entriesAhead = 32, textsAhead = 16;
             auto rowOf = [&](std::size_t k) -> const Row* {
                 const std::uint32_t row = plan.rowAt(piece[k]);
                 return row < settled ? &rows.settledAt(static_cast<int>(row)) : nullptr;

@@ -1,5 +1,7 @@
 #include "core/row_search.h"
 
+#include "core/row_scan.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -177,42 +179,26 @@ class SharedAnswers {
 
 } // namespace
 
-std::vector<int> findRows(const SortedRows& rows, std::string_view text) {
-    std::vector<int> found;
-    const RowSearch search(text);
-    if (search.empty())
-        return found;
-    auto foundIn = [&search](std::string_view t) { return search.foundIn(t); };
-    // The slots start empty: an empty text never holds a search text, so they agree.
-    auto paths = std::make_unique<SharedAnswers>();
-    auto descriptions = std::make_unique<SharedAnswers>();
-    // Rows are marked as found, and then listed in list order. A row on its way out
-    // may show an entry that is already gone: it is not read.
-    const int count = rows.settledCount();
-    std::vector<std::uint64_t> marked((static_cast<std::size_t>(count) + 63) / 64);
-    auto isMarked = [&marked](int row) {
-        return (marked[static_cast<std::size_t>(row) / 64] >> (row % 64) & 1) != 0;
-    };
-    auto mark = [&marked](int row) {
-        marked[static_cast<std::size_t>(row) / 64] |= std::uint64_t{1} << (row % 64);
-    };
-    // The descriptions are the rows' own, searched in list order.
-    for (int i = 0; i < count; ++i)
-        if (!rows.removalPending(i) &&
-            descriptions->found(rows.settledAt(i).description(), foundIn))
-            mark(i);
-    // Names and folders are the entries': searched in the order the entries lie in
-    // memory, each fetched from beside the last, and folders mostly answered already.
-    for (const SortedRows::EntryOfRow& e : rows.entriesInMemoryOrder()) {
-        if (isMarked(e.row) || rows.removalPending(e.row))
-            continue;
-        if (paths->found(e.entry->folderPath, foundIn) || search.foundIn(e.entry->fileName))
-            mark(e.row);
-    }
-    for (std::size_t word = 0; word < marked.size(); ++word)
-        for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1)
-            found.push_back(static_cast<int>(word * 64) + __builtin_ctzll(bits));
-    return found;
+std::vector<int> findRows(const SortedRows& rows, std::string_view text, int threads) {
+    if (RowSearch(text).empty())
+        return {};
+    // The rows are read grouped by where their entries lie in memory, each fetched
+    // from beside the last, on several threads; the folders and descriptions that
+    // many rows share are searched once on each.
+    const RowScanPlan plan(rows, std::nullopt, threads);
+    const std::optional<std::vector<std::uint32_t>> found =
+        matchingRows(rows, plan, threads, nullptr, [text] {
+            return [search = std::make_shared<RowSearch>(text),
+                    paths = std::make_shared<SharedAnswers>(),
+                    descriptions = std::make_shared<SharedAnswers>()](const Row& row) {
+                auto foundIn = [&search](std::string_view t) { return search->foundIn(t); };
+                // The slots start empty: an empty text never holds a search text, so
+                // they agree.
+                return search->foundIn(row.name()) || paths->found(row.path(), foundIn) ||
+                       descriptions->found(row.description(), foundIn);
+            };
+        });
+    return std::vector<int>(found->begin(), found->end());
 }
 
 } // namespace kalvendo

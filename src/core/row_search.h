@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/parallel.h"
 #include "core/sorted_rows.h"
 
 #include <string>
@@ -32,7 +33,9 @@ class RowSearch {
     mutable std::string scratch_;
 };
 
-// The rows, as last settled, that hold text, in ascending order; none for an empty text.
-std::vector<int> findRows(const SortedRows& rows, std::string_view text);
+// The rows, as last settled, that hold text, in ascending order, looked for on
+// threads threads; none for an empty text. Rows whose removal is pending are left out.
+std::vector<int> findRows(const SortedRows& rows, std::string_view text,
+                          int threads = workerThreads());
 
 } // namespace kalvendo

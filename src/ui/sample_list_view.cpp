@@ -330,10 +330,6 @@ void SampleListView::startDrag(Qt::DropActions) {
 }
 
 void SampleListView::openFindBar() {
-    // Every letter typed searches the entries in the order they lie in memory; that
-    // order is worked out now, not with the first letter.
-    if (app_)
-        app_->rows().entriesInMemoryOrder();
     findBar_->show();
     placeFindBar();
     findBar_->edit()->setFocus(Qt::ShortcutFocusReason);

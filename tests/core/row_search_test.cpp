@@ -126,8 +126,9 @@ TEST_F(FindRows, RowsSharingTextsAgreeWithASearchRowByRow) {
         folders.emplace_back("/samples/folder_" + std::to_string(f));
     const SharedText descriptions[] = {SharedText("long shared description: deep"),
                                        SharedText("long shared description: wide"), SharedText()};
-    for (int i = 0; i < 30000; ++i) {
-        SampleRecord r = test::record("s" + std::to_string(i * 7919 % 30000) + ".wav");
+    // Enough rows to be read grouped by memory, in pieces on several threads.
+    for (int i = 0; i < 40000; ++i) {
+        SampleRecord r = test::record("s" + std::to_string(i * 7919 % 40000) + ".wav");
         // Short folders live inside each row, not in shared storage.
         r.folderPath = i % 11 == 0 ? SharedText("/s" + std::to_string(i % 10))
                                    : folders[static_cast<std::size_t>(i / 7)];
@@ -136,7 +137,8 @@ TEST_F(FindRows, RowsSharingTextsAgreeWithASearchRowByRow) {
     }
     rows.settle();
     for (const char* text : {"folder_12", "FOLDER_4", "s12", "/s3", "deep", "wide.", "r_", "zzz"})
-        EXPECT_EQ(findRows(rows, text), bruteForce(text)) << text;
+        for (const int threads : {1, 4})
+            EXPECT_EQ(findRows(rows, text, threads), bruteForce(text)) << text << threads;
 }
 
 } // namespace
