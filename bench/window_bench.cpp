@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,6 +58,12 @@ void printMemory(const Memory& before, int entries) {
 
 double millisecondsOf(const QElapsedTimer& clock) {
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// Processor time of the whole process, all threads, in milliseconds: on a busy
+// machine it tells work done from time spent waiting for a processor.
+double processorMilliseconds() {
+    return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
 }
 
 struct Bench {
@@ -265,8 +272,10 @@ int main(int argc, char** argv) {
         bench.dialogs.toOpen.push_back(std::string(argv[2]));
         const Memory before = memoryNow();
         resetPeak();
+        const double cpu = processorMilliseconds();
         const double ms = bench.timed(command::openDatabase);
-        std::printf("open_ms %.1f rows %d", ms, bench.rowCount());
+        std::printf("open_ms %.1f cpu_ms %.1f rows %d", ms, processorMilliseconds() - cpu,
+                    bench.rowCount());
         printMemory(before, bench.rowCount());
         std::printf("\n");
     } else if (what == "addrows" && argc == 3) {
@@ -374,7 +383,9 @@ int main(int argc, char** argv) {
     } else if (what == "save" && argc == 4) {
         bench.open(argv[2]);
         bench.window.app().currentCataloguePath = argv[3];
-        std::printf("save_ms %.1f\n", bench.timed(command::save));
+        const double cpu = processorMilliseconds();
+        const double ms = bench.timed(command::save);
+        std::printf("save_ms %.1f cpu_ms %.1f\n", ms, processorMilliseconds() - cpu);
     } else {
         std::fprintf(stderr,
                      "usage: window_bench open|addrows|scroll|new|sort FILE | sortby FILE COLUMN "

@@ -1,6 +1,7 @@
 #include "app/analysis_job.h"
 
 #include "analysis/sound_facts.h"
+#include "core/parallel.h"
 #include "platform/file_system.h"
 #include "platform/thread_priority.h"
 
@@ -9,23 +10,63 @@
 
 namespace kalvendo {
 
-std::vector<AnalysisTask> tasksNeedingAnalysis(const Catalogue& catalogue,
-                                               const FactsTable& facts) {
+namespace {
+
+// The tasks among stretch entries from first, in their order, before the check
+// for keys seen earlier. Entries of one folder follow one another: the folder is
+// looked up once for all of them, and where it cannot be, none of its files can.
+std::vector<AnalysisTask> tasksOfStretch(const Catalogue& catalogue, Catalogue::Position first,
+                                         std::size_t stretch, const FactsTable& facts) {
     std::vector<AnalysisTask> tasks;
-    std::unordered_set<FactsKey, FactsKeyHash> seen;
-    for (const SampleRecord& entry : catalogue) {
-        FactsKey key{entry.medium.str(), entry.folderPath.str(), entry.fileName.str()};
-        if (seen.contains(key))
+    std::uintptr_t lastFolder = 0;
+    bool folderThere = true;
+    std::string path;
+    for (std::size_t i = 0; i < stretch && first; ++i) {
+        const SampleRecord& entry = catalogue.getNext(first);
+        if (!entry.folderPath.empty() && entry.folderPath.storageKey() != lastFolder) {
+            lastFolder = entry.folderPath.storageKey();
+            folderThere = pathExists(entry.folderPath.str());
+        }
+        if (!entry.folderPath.empty() && !folderThere)
             continue;
-        std::string path = joinPath(entry.folderPath, entry.fileName);
+        path = joinPath(entry.folderPath, entry.fileName);
         const std::optional<FileStamp> stamp = fileStamp(path);
         if (!stamp)
             continue;
+        FactsKey key{entry.medium.str(), entry.folderPath.str(), entry.fileName.str()};
         const FactsRecord* known = facts.find(key);
         if (known && known->sizeBytes == stamp->sizeBytes && known->modifiedNs == stamp->modifiedNs)
             continue;
-        seen.insert(key);
         tasks.push_back({std::move(key), std::move(path)});
+    }
+    return tasks;
+}
+
+} // namespace
+
+std::vector<AnalysisTask> tasksNeedingAnalysis(const Catalogue& catalogue,
+                                               const FactsTable& facts) {
+    // Looking up ten million files takes seconds on one thread: stretches of the
+    // catalogue are looked at on several, and their tasks joined in order.
+    constexpr std::size_t stretch = 1 << 15;
+    std::vector<Catalogue::Position> starts;
+    std::size_t i = 0;
+    for (Catalogue::Position p = catalogue.getHeadPosition(); p; ++i) {
+        if (i % stretch == 0)
+            starts.push_back(p);
+        catalogue.getNext(p);
+    }
+    std::vector<std::vector<AnalysisTask>> found(starts.size());
+    runTasks(starts.size(), workerThreads(), [&](std::size_t s) {
+        found[s] = tasksOfStretch(catalogue, starts[s], stretch, facts);
+    });
+    std::vector<AnalysisTask> tasks;
+    std::unordered_set<FactsKey, FactsKeyHash> seen;
+    for (std::vector<AnalysisTask>& part : found) {
+        for (AnalysisTask& task : part)
+            if (seen.insert(task.key).second)
+                tasks.push_back(std::move(task));
+        std::vector<AnalysisTask>().swap(part);
     }
     return tasks;
 }

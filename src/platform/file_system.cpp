@@ -40,6 +40,11 @@ bool fileExists(const std::string& path) {
     return !holdsNul(path) && ::access(path.c_str(), F_OK) == 0;
 }
 
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return !holdsNul(path) && ::stat(path.c_str(), &st) == 0;
+}
+
 bool deleteFile(const std::string& path) {
     return !holdsNul(path) && ::unlink(path.c_str()) == 0;
 }

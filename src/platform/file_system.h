@@ -26,6 +26,8 @@ std::optional<std::tm> localCalendarTime(std::time_t time);
 bool holdsNul(std::string_view path);
 
 bool fileExists(const std::string& path);
+// Whether the path leads to anything at all (a file, a folder, a device).
+bool pathExists(const std::string& path);
 bool deleteFile(const std::string& path);
 
 // Opens the file, reads up to size bytes from its start in one read, closes it.

@@ -3,9 +3,16 @@
 #include "platform/file_system.h"
 #include "storage/catalogue_fields.h"
 
+#include "core/parallel.h"
+
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <exception>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace kalvendo {
 
@@ -19,6 +26,8 @@ bool holdsBreakOrComma(std::string_view text, bool commaEnds) {
     return false;
 }
 
+// Used on one thread each: texts are told apart by their storage and not held, so
+// that no count of a shared text changes.
 class EscapeCheck {
   public:
     bool needed(const SampleRecord& r) {
@@ -39,30 +48,23 @@ class EscapeCheck {
     bool textNeeds(std::size_t i, const SharedText& text, const CatalogueField& field) {
         if (!field.shared)
             return holdsBreakOrComma(text, field.commaEnds);
-        if (!text.sameStorage(last_[i])) {
-            last_[i] = text;
+        if (text.storageKey() != last_[i]) {
+            last_[i] = text.storageKey();
             lastNeeds_[i] = holdsBreakOrComma(text, field.commaEnds);
         }
         return lastNeeds_[i];
     }
 
-    std::array<SharedText, catalogueFieldCount> last_;
+    std::array<std::uintptr_t, catalogueFieldCount> last_{};
     std::array<bool, catalogueFieldCount> lastNeeds_{};
 };
 
+// The text of some lines, made in memory and written in one go.
 class LineBuffer {
   public:
-    explicit LineBuffer(RawFile& file) : file_(file) { data_.reserve(capacity); }
-    void put(std::string_view text) {
-        if (data_.size() + text.size() > capacity && !drain())
-            return;
-        if (text.size() > capacity) {
-            failed_ = failed_ || !file_.writeAll(text.data(), text.size());
-            return;
-        }
-        data_.append(text);
-    }
-    void put(char c) { put(std::string_view(&c, 1)); }
+    explicit LineBuffer(std::string& data) : data_(data) {}
+    void put(std::string_view text) { data_.append(text); }
+    void put(char c) { data_.push_back(c); }
     void putNumber(std::int32_t value) {
         char digits[16];
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -86,18 +88,9 @@ class LineBuffer {
             }
         }
     }
-    bool drain() {
-        if (!failed_ && !data_.empty())
-            failed_ = !file_.writeAll(data_.data(), data_.size());
-        data_.clear();
-        return !failed_;
-    }
 
   private:
-    static constexpr std::size_t capacity = 1 << 20;
-    RawFile& file_;
-    std::string data_;
-    bool failed_ = false;
+    std::string& data_;
 };
 
 template <std::size_t I> void writeField(LineBuffer& out, const SampleRecord& r, bool escaped) {
@@ -118,24 +111,100 @@ void writeEntry(LineBuffer& out, const SampleRecord& r, bool escaped) {
     out.put("\r\n");
 }
 
-void writeEntries(LineBuffer& out, const Catalogue& catalogue, bool escaped) {
-    out.putNumber(catalogue.count());
-    if (escaped)
-        out.put(escapedMarker);
-    out.put("\r\n");
-    for (const SampleRecord& r : catalogue)
-        if (!r.fileName.empty())
+// Entries are formatted in stretches of this many, each on one thread.
+constexpr std::size_t stretchEntries = 8192;
+
+// The first entry of every stretch.
+std::vector<Catalogue::Position> stretchStarts(const Catalogue& catalogue) {
+    std::vector<Catalogue::Position> starts;
+    starts.reserve(static_cast<std::size_t>(catalogue.count()) / stretchEntries + 1);
+    std::size_t i = 0;
+    for (Catalogue::Position p = catalogue.getHeadPosition(); p; ++i) {
+        if (i % stretchEntries == 0)
+            starts.push_back(p);
+        catalogue.getNext(p);
+    }
+    return starts;
+}
+
+bool needsEscaping(const Catalogue& catalogue, const std::vector<Catalogue::Position>& starts) {
+    std::atomic<bool> needed{false};
+    runTasks(starts.size(), workerThreads(), [&](std::size_t s) {
+        EscapeCheck check;
+        Catalogue::Position p = starts[s];
+        for (std::size_t i = 0; i < stretchEntries && p && !needed.load(); ++i)
+            if (check.needed(catalogue.getNext(p)))
+                needed.store(true);
+    });
+    return needed.load();
+}
+
+void formatStretch(std::string& text, const Catalogue& catalogue, Catalogue::Position p,
+                   bool escaped) {
+    text.clear();
+    LineBuffer out(text);
+    for (std::size_t i = 0; i < stretchEntries && p; ++i)
+        if (const SampleRecord& r = catalogue.getNext(p); !r.fileName.empty())
             writeEntry(out, r, escaped);
+}
+
+// Joins the thread when it goes, also when an exception passes.
+struct Joined {
+    std::thread thread;
+    Joined() = default;
+    Joined(const Joined&) = delete;
+    Joined& operator=(const Joined&) = delete;
+    ~Joined() { join(); }
+    void join() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// Stretches are formatted a round at a time on several threads while the round
+// before is written by another, so that formatting and writing overlap and every
+// write is large.
+bool writeEntries(RawFile& file, const Catalogue& catalogue) {
+    const std::vector<Catalogue::Position> starts = stretchStarts(catalogue);
+    const bool escaped = needsEscaping(catalogue, starts);
+    std::string countLine;
+    LineBuffer head(countLine);
+    head.putNumber(catalogue.count());
+    if (escaped)
+        head.put(escapedMarker);
+    head.put("\r\n");
+    const int threads = workerThreads();
+    const std::size_t round = static_cast<std::size_t>(threads) * 2;
+    std::vector<std::string> filling(round), writing(round);
+    // Read here only while no writer runs.
+    bool written = file.writeAll(countLine.data(), countLine.size());
+    if (!written)
+        return false;
+    std::size_t toWrite = 0;
+    Joined writer;
+    for (std::size_t first = 0; first < starts.size(); first += round) {
+        const std::size_t n = std::min(round, starts.size() - first);
+        runTasks(n, threads, [&](std::size_t i) {
+            formatStretch(filling[i], catalogue, starts[first + i], escaped);
+        });
+        writer.join();
+        if (!written)
+            break;
+        filling.swap(writing);
+        toWrite = n;
+        writer.thread = std::thread([&file, &writing, &written, toWrite] {
+            for (std::size_t i = 0; i < toWrite && written; ++i)
+                written = file.writeAll(writing[i].data(), writing[i].size());
+        });
+    }
+    writer.join();
+    return written;
 }
 
 } // namespace
 
 bool catalogueNeedsEscaping(const Catalogue& catalogue) {
-    EscapeCheck check;
-    for (const SampleRecord& r : catalogue)
-        if (check.needed(r))
-            return true;
-    return false;
+    return needsEscaping(catalogue, stretchStarts(catalogue));
 }
 
 namespace {
@@ -148,9 +217,7 @@ CatalogueWrite writeCatalogue(const std::string& path, const Catalogue& catalogu
         std::optional<FileReplacement> replacement = FileReplacement::begin(path);
         if (!replacement)
             return CatalogueWrite::Failed;
-        LineBuffer out(replacement->file());
-        writeEntries(out, catalogue, catalogueNeedsEscaping(catalogue));
-        if (!out.drain())
+        if (!writeEntries(replacement->file(), catalogue))
             return CatalogueWrite::Failed;
         const FileReplacement::Commit commit = expected ? replacement->commitOver(*expected)
                                                : replacement->commit()
@@ -164,7 +231,8 @@ CatalogueWrite writeCatalogue(const std::string& path, const Catalogue& catalogu
         replacement->removeLeftovers();
         return CatalogueWrite::Written;
     } catch (const std::exception&) {
-        return CatalogueWrite::Failed; // out of memory: the old file stays as it was
+        // out of memory, or no thread to be had: the old file stays as it was
+        return CatalogueWrite::Failed;
     }
 }
 

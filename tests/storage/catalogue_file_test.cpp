@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 
 namespace kalvendo {
@@ -530,6 +531,46 @@ TEST(CatalogueFile, RandomCataloguesComeBackEqual) {
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(back.entries[i], expected[i]) << "round " << round << " entry " << i;
     }
+}
+
+// Large catalogues are formatted in stretches on several threads and written a
+// round of stretches at a time: the file is byte for byte that of one pass, with
+// entries of empty names left out where a stretch or round ends, and one entry far
+// down that needs the escaped form escapes the whole file.
+TEST(CatalogueFile, ALargeCatalogueIsWrittenAsInOnePass) {
+    TempDir dir;
+    const int entries = 150'000;
+    const std::set<int> unnamed = {0, 8191, 8192, 8193, 65535, 65536, 131071, 131072, entries - 1};
+    Catalogue c;
+    std::string expected = std::to_string(entries) + "\r\n";
+    for (int i = 0; i < entries; ++i) {
+        SampleRecord r = kick();
+        r.fileName = unnamed.contains(i) ? "" : "n" + std::to_string(i) + ".wav";
+        r.folderPath = "/Drums/Kit_" + std::to_string(i / 200);
+        r.sizeBytes = i;
+        r.durationMs = -i;
+        r.description = i % 8 == 0 ? "dry" : "";
+        c.addTail(r);
+        if (!r.fileName.empty())
+            expected += r.fileName.str() + "," + r.folderPath.str() + "," + std::to_string(i) +
+                        "," + std::to_string(-i) + ",21.11.97,1,44100,16,0," + r.description.str() +
+                        ",HDD\r\n";
+    }
+    const std::string path = dir.file("large.kvd");
+    ASSERT_TRUE(writeCatalogueFile(path, c));
+    const std::string written = readAll(path);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+
+    SampleRecord blank = kick();
+    blank.fileName = " far down.wav";
+    c.addTail(blank);
+    ASSERT_TRUE(writeCatalogueFile(path, c));
+    const ReadResult back = readFile(path);
+    EXPECT_EQ(readAll(path).substr(0, 16), std::to_string(entries + 1) + " escaped\r\n");
+    ASSERT_EQ(back.entries.size(), static_cast<std::size_t>(entries + 1) - unnamed.size());
+    EXPECT_EQ(back.entries.back(), blank);
+    EXPECT_EQ(back.entries.front().fileName, "n1.wav");
 }
 
 TEST(CatalogueFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
