@@ -9,7 +9,9 @@ namespace kalvendo {
 std::optional<std::vector<std::uint32_t>> filterRows(const FilterCandidates& candidates,
                                                      const FilterQuery& query, int threads,
                                                      const std::atomic<bool>* cancel) {
-    const RowScanPlan plan(candidates.rows, candidates.given, threads);
+    // In list order: grouping the rows by memory made the filter no faster at 10M
+    // rows and slower at 1M (it reads the rows themselves out of order instead).
+    const RowScanPlan plan(candidates.rows, candidates.given, threads, false);
     return matchingRows(candidates.rows, plan, threads, cancel, [&query] {
         return [matcher = std::make_shared<FilterMatcher>(query)](const Row& row) {
             return matcher->matches(row);

@@ -26,13 +26,14 @@ std::size_t sliceStart(std::size_t count, std::size_t slices, std::size_t s) {
 } // namespace
 
 RowScanPlan::RowScanPlan(const SortedRows& rows,
-                         std::optional<std::span<const std::uint32_t>> given, int threads)
+                         std::optional<std::span<const std::uint32_t>> given, int threads,
+                         bool grouped)
     : given_(given), count_(given ? given->size() : static_cast<std::size_t>(rows.settledCount())) {
     order_.resize(count_);
     for (std::size_t start = 0; start < count_; start += pieceRows)
         starts_.push_back(start);
     starts_.push_back(count_);
-    if (count_ < groupedFrom) {
+    if (!grouped || count_ < groupedFrom) {
         std::iota(order_.begin(), order_.end(), std::uint32_t{0});
         return;
     }

@@ -20,9 +20,11 @@ namespace kalvendo {
 // threads. Costs 4 bytes per row while it lives.
 class RowScanPlan {
   public:
-    // The rows at the positions given (row numbers), or every settled row.
+    // The rows at the positions given (row numbers), or every settled row; grouped
+    // by memory, or in the order given (for passes that read little beyond the
+    // entry, where the grouping did not pay on the benchmarks).
     RowScanPlan(const SortedRows& rows, std::optional<std::span<const std::uint32_t>> given,
-                int threads);
+                int threads, bool grouped = true);
 
     // How many rows, and the row at place i of the rows given.
     std::size_t count() const { return count_; }
