@@ -623,6 +623,12 @@ void syncFolderOf(const std::string& path) {
 
 } // namespace
 
+std::optional<std::string> pathToWrite(const std::string& path) {
+    if (holdsNul(path))
+        return std::nullopt;
+    return resolvedTarget(path);
+}
+
 std::optional<FileReplacement> FileReplacement::begin(const std::string& target,
                                                       LinkAtTarget atLink, Durability durability) {
     if (holdsNul(target))

@@ -92,6 +92,13 @@ struct FileVersion {
 // The version of the plain file that path names (a link is followed).
 std::optional<FileVersion> fileVersion(const std::string& path);
 
+// The path of the file that a write to path reaches, with every link on the way
+// followed and none left in it. A link that another user planted in a folder that
+// everyone may write to and that is sticky (such as /tmp) is not followed, by the
+// rule of the kernel's protected links, nor are links that lead round in a circle:
+// nothing then.
+std::optional<std::string> pathToWrite(const std::string& path);
+
 // Renames a file over another in one step; false when it fails.
 bool renameFile(const std::string& from, const std::string& to);
 

@@ -356,13 +356,18 @@ std::string factsFilePath(std::string_view cataloguePath) {
 FactsFileStatus readFactsFile(const std::string& path, const Catalogue& catalogue,
                               FactsTable& table) {
     table.clear();
-    if (!fileExists(path))
+    // A link that a save would not follow is not read either: the facts read would
+    // be written back there.
+    const std::optional<std::string> real = pathToWrite(path);
+    if (!real)
+        return FactsFileStatus::Foreign;
+    if (!fileExists(*real))
         return FactsFileStatus::Missing;
     // A named pipe would hold the open until some program writes to it.
-    if (!isRegularFile(path))
+    if (!isRegularFile(*real))
         return FactsFileStatus::Foreign;
     int code = SQLITE_OK;
-    Database db = openDatabase(path, SQLITE_OPEN_READONLY, code);
+    Database db = openDatabase(*real, SQLITE_OPEN_READONLY, code);
     if (code != SQLITE_OK)
         return statusOf(code) == FactsFileStatus::Done ? FactsFileStatus::Failed : statusOf(code);
     bool empty = false;
@@ -395,12 +400,17 @@ FactsFileStatus readFactsFile(const std::string& path, const Catalogue& catalogu
 
 FactsFileStatus writeFactsFile(const std::string& path, const Catalogue& catalogue,
                                FactsTable& table) {
-    const bool exists = fileExists(path);
+    // The file itself, with no link left on the way to it, so that the journal
+    // beside it is its own and not one that someone put beside a link.
+    const std::optional<std::string> real = pathToWrite(path);
+    if (!real)
+        return FactsFileStatus::Foreign;
+    const bool exists = fileExists(*real);
     // A catalogue without facts gets no facts file.
     if (!exists && table.size() == 0)
         return FactsFileStatus::Done;
     // A named pipe, a device, a socket or a folder under the name is not ours to replace.
-    if (exists && !isRegularFile(path))
+    if (exists && !isRegularFile(*real))
         return FactsFileStatus::Foreign;
     const bool sameFile = table.syncedPath() == path && exists;
     if (sameFile && !table.changedSinceSync() && !table.pruneNeeded() &&
@@ -409,7 +419,7 @@ FactsFileStatus writeFactsFile(const std::string& path, const Catalogue& catalog
     FactsFileStatus status = FactsFileStatus::Failed;
     if (exists) {
         int code = SQLITE_OK;
-        Database db = openDatabase(path, SQLITE_OPEN_READWRITE, code);
+        Database db = openDatabase(*real, SQLITE_OPEN_READWRITE, code);
         bool empty = false;
         status = code == SQLITE_OK ? checkOwnership(db.get(), empty) : statusOf(code);
         if (status == FactsFileStatus::Foreign || status == FactsFileStatus::Locked)
@@ -424,7 +434,7 @@ FactsFileStatus writeFactsFile(const std::string& path, const Catalogue& catalog
         }
     }
     if (status != FactsFileStatus::Done)
-        status = writeNewFile(path, catalogue, table);
+        status = writeNewFile(*real, catalogue, table);
     if (status == FactsFileStatus::Done)
         table.markSynced(path, catalogue.removals());
     return status;

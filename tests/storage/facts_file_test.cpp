@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace kalvendo {
 namespace {
@@ -246,6 +247,39 @@ INSTANTIATE_TEST_SUITE_P(
                      FactsFileStatus::Foreign, false},
         BadCompanion{"Folder", "rm -f \"$F\" && mkdir \"$F\"", FactsFileStatus::Foreign, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A facts file under the catalogue's name that another user planted as a link in a
+// shared sticky folder (such as /tmp) leads to facts of the saver's own elsewhere:
+// they are neither read nor written (a save would drop every record that this
+// catalogue does not hold), and the link stays.
+TEST(FactsFile, ALinkOfAnotherUserInASharedStickyFolderIsNeitherReadNorWritten) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make links of other users";
+    FactsFixture own;
+    own.app.facts.put(keyOf(own.entry(0)), fullRecord(0));
+    ASSERT_EQ(saveCatalogueTo(own.app, own.kvd), SaveStatus::Saved);
+    const std::string ownFacts = readAll(own.facts);
+
+    TempDir dir;
+    const std::string shared = dir.mkdir("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string kvd =
+        dir.write("shared/c.kvd", "1\r\nother.wav,/o,1,1,1.01.99,1,1,8,0,,HDD\r\n");
+    const std::string link = kvd + ".facts";
+    std::filesystem::create_symlink(own.facts, link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+
+    Fixture f;
+    openDatabaseFrom(f.app, kvd);
+    EXPECT_EQ(f.app.facts.size(), 0u);
+    f.app.facts.put(keyOf(*f.app.catalogue.begin()), fullRecord(1));
+    f.dialogs.messages.clear();
+    saveDatabase(f.app);
+    EXPECT_EQ(f.dialogs.messages,
+              std::vector<std::string>{factsFileMessage(FactsFileStatus::Foreign, link, true)});
+    EXPECT_EQ(readAll(own.facts), ownFacts);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
 
 // Holds a write lock on the facts file from another process until it is destroyed.
 class LockHolder {
