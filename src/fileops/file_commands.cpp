@@ -78,14 +78,19 @@ bool hasSoundFileExtension(std::string_view name) {
 
 // The file that Delete file may remove for an entry: a plain name with a sound
 // file's extension, in its folder found through the file system (its "..", "."
-// and links followed), so that what is checked is what goes.
+// and links followed), so that what is checked is what goes. It must be a plain
+// file, or a link to one: a folder named like a sound file is no sound file.
 std::optional<std::string> deletableFile(const SampleRecord& entry) {
     if (!fileOf(entry, Use::Change) || !hasSoundFileExtension(entry.fileName))
         return std::nullopt;
     const std::optional<std::string> folder = resolvedFolder(entry.folderPath.str());
     if (!folder)
         return std::nullopt;
-    return joinPath(*folder == std::string(1, pathSeparator) ? "" : *folder, entry.fileName);
+    std::string file =
+        joinPath(*folder == std::string(1, pathSeparator) ? "" : *folder, entry.fileName);
+    if (!isRegularFile(file))
+        return std::nullopt;
+    return file;
 }
 
 // To the trash where the file's file system has one, else gone for good.

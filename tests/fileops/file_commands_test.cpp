@@ -563,6 +563,33 @@ TEST(DeleteFiles, OnlySoundFilesOfTheKindsTheScansFindAreDeleted) {
     EXPECT_EQ(namesIn(f.dir.file("share/Trash/files")), trashed);
 }
 
+// A row whose name is a folder, a named pipe or a link to a folder (a folder called
+// "kit.wav") is refused, and nothing is moved to the trash for it; a link to a sound
+// file goes itself, and the file it leads to stays.
+TEST(DeleteFiles, OnlyPlainFilesAreDeleted) {
+    FilesFixture f;
+    const DataHome home(f.dir.file("share"));
+    f.dir.write("s/kit.wav/kick.wav", "k");
+    test::makeFifo(f.dir.file("s/pipe.wav"));
+    f.dir.write("elsewhere/real.wav", "r");
+    std::filesystem::create_symlink(f.dir.file("elsewhere/real.wav"), f.dir.file("s/link.wav"));
+    std::filesystem::create_symlink(f.dir.file("s/kit.wav"), f.dir.file("s/folder.wav"));
+    for (const char* name : {"kit.wav", "pipe.wav", "link.wav", "folder.wav"})
+        f.addEntry(name, f.dir.file("s"));
+    for (int i = 0; i < 4; ++i)
+        f.rowList.select(i);
+    deleteFiles(f.app);
+    ASSERT_EQ(f.dialogs.questions.size(), 1u);
+    EXPECT_TRUE(f.dialogs.questions[0].starts_with("Delete 1 file from the disk?"))
+        << f.dialogs.questions[0];
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>(3, "This file cannot be deleted."));
+    EXPECT_EQ(namesIn(f.dir.file("s")),
+              (std::vector<std::string>{"folder.wav", "kit.wav", "pipe.wav"}));
+    EXPECT_EQ(namesIn(f.dir.file("s/kit.wav")), std::vector<std::string>{"kick.wav"});
+    EXPECT_EQ(namesIn(f.dir.file("share/Trash/files")), std::vector<std::string>{"link.wav"});
+    EXPECT_EQ(readAll(f.dir.file("elsewhere/real.wav")), "r");
+}
+
 // Where the file's file system has no trash, the question says that the files go
 // for good, and Delete deletes them.
 TEST(DeleteFiles, WithoutATrashTheQuestionSaysPermanently) {
