@@ -166,13 +166,25 @@ class ChunkWalk {
         }
     }
 
-    // Up to size bytes at offset; the number read.
+    // Up to size bytes at offset; the number read. Bytes beyond the head come
+    // through a window of the file read at once, so that the chunk headers and the
+    // format chunk that lie close behind the head cost one read together.
     std::size_t read(std::uint64_t at, unsigned char* out, std::size_t size) const {
         if (at + size <= headBytes_) {
             std::memcpy(out, head_.data() + at, size);
             return size;
         }
-        return bytes_.readAt(at, out, size);
+        if (size > window_.size())
+            return bytes_.readAt(at, out, size);
+        if (windowBytes_ == 0 || at < windowAt_ || at + size > windowAt_ + window_.size()) {
+            windowAt_ = at;
+            windowBytes_ = bytes_.readAt(at, window_.data(), window_.size());
+        }
+        const std::uint64_t skip = at - windowAt_;
+        const std::size_t n =
+            skip >= windowBytes_ ? 0 : std::min<std::size_t>(size, windowBytes_ - skip);
+        std::memcpy(out, window_.data() + skip, n);
+        return n;
     }
 
   private:
@@ -180,6 +192,9 @@ class ChunkWalk {
     const Header& head_;
     const std::size_t headBytes_;
     const bool bigEndian_;
+    mutable std::array<unsigned char, 512> window_{};
+    mutable std::uint64_t windowAt_ = 0;
+    mutable std::size_t windowBytes_ = 0;
 };
 
 // A canonical header made of the file's first 12 bytes and the chunk found, bytes

@@ -106,11 +106,15 @@ void MediaListDialog::choose(int row) {
     accept();
 }
 
-void chooseMediumToShow(QWidget* parent, const App& app, QLineEdit* filterField) {
+void chooseMediumToShow(QWidget* parent, const App& app, FilterEdit* filterField) {
     MediaListDialog dialog(parent, summariseMedia(app.catalogue, app.presence),
                            filterField->text());
-    if (dialog.exec() == QDialog::Accepted)
-        filterField->setText(dialog.chosenFilter());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    filterField->setText(dialog.chosenFilter());
+    // The list takes the keyboard, as after Enter in the field, so that the rows
+    // shown can be browsed at once.
+    emit filterField->listRequested();
 }
 
 } // namespace kalvendo

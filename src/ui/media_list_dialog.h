@@ -2,9 +2,9 @@
 
 #include "app/app.h"
 #include "app/media_presence.h"
+#include "ui/filter_edit.h"
 
 #include <QDialog>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -41,7 +41,8 @@ class MediaListDialog : public QDialog {
     QPushButton* every_;
 };
 
-// Shows the media list; a choice there is written into filterField.
-void chooseMediumToShow(QWidget* parent, const App& app, QLineEdit* filterField);
+// Shows the media list; a choice there is written into filterField, and the list of
+// rows takes the keyboard.
+void chooseMediumToShow(QWidget* parent, const App& app, FilterEdit* filterField);
 
 } // namespace kalvendo

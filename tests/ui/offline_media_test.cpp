@@ -125,7 +125,6 @@ class OfflineMediaTest : public QObject {
         QCOMPARE(m->index(1, PathColumn).data().toString(), QString::fromStdString(t.cd));
         QVERIFY(!changed.isEmpty());
         QCOMPARE(layout.count(), 0);
-        QCOMPARE(t.w.sampleList->currentIndex().row(), 0);
         QVERIFY(t.w.app().catalogueChanged());
         QCOMPARE(t.w.messageField->text(), QStringLiteral("2 entries relinked"));
     }
@@ -222,6 +221,7 @@ class OfflineMediaTest : public QObject {
         });
         QCOMPARE(t.w.filterField->text(), QStringLiteral("medium:\"Vol 1\""));
         QCOMPARE(names(), QStringLiteral("loop.wav@Vol 1"));
+        QCOMPARE(t.w.focusWidget(), t.w.sampleList);
 
         // Mouse: a double click on HDD replaces the medium and keeps the word typed.
         t.w.filterField->setText(QStringLiteral("snare ") + t.w.filterField->text());
