@@ -674,11 +674,39 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
         </message>
         <message>
             <source>&amp;Play</source>
-            <translation>&amp;Wiedergabe</translation>
+            <translation>&amp;Abspielen</translation>
         </message>
         <message>
             <source>&amp;Help</source>
             <translation>&amp;Hilfe</translation>
+        </message>
+        <message>
+            <source>Loudness</source>
+            <translation>Lautheit</translation>
+        </message>
+        <message>
+            <source>Peak</source>
+            <translation>Spitzenpegel</translation>
+        </message>
+        <message>
+            <source>Tempo</source>
+            <translation>Tempo</translation>
+        </message>
+        <message>
+            <source>Key</source>
+            <translation>Tonart</translation>
+        </message>
+        <message>
+            <source>Loop</source>
+            <translation>Schleife</translation>
+        </message>
+        <message>
+            <source>Embedded description</source>
+            <translation>Eingebettete Beschreibung</translation>
+        </message>
+        <message>
+            <source>Find duplicates</source>
+            <translation>Duplikate finden</translation>
         </message>
     </context>
     <context>
@@ -942,6 +970,50 @@ automatisch löschen</translation>
         <message>
             <source>The sound could not be decoded.</source>
             <translation>Der Klang konnte nicht dekodiert werden.</translation>
+        </message>
+        <message>
+            <source>Loudness</source>
+            <translation>Lautheit</translation>
+        </message>
+        <message>
+            <source>Peak</source>
+            <translation>Spitzenpegel</translation>
+        </message>
+        <message>
+            <source>Tempo</source>
+            <translation>Tempo</translation>
+        </message>
+        <message>
+            <source>Key</source>
+            <translation>Tonart</translation>
+        </message>
+        <message>
+            <source>Loop</source>
+            <translation>Schleife</translation>
+        </message>
+        <message>
+            <source>Embedded description</source>
+            <translation>Eingebettete Beschreibung</translation>
+        </message>
+        <message>
+            <source>%1 LUFS (momentary)</source>
+            <translation>%1 LUFS (momentan)</translation>
+        </message>
+        <message>
+            <source>%1 LUFS</source>
+            <translation>%1 LUFS</translation>
+        </message>
+        <message>
+            <source>%1 dBFS</source>
+            <translation>%1 dBFS</translation>
+        </message>
+        <message>
+            <source>loop</source>
+            <translation>Schleife</translation>
+        </message>
+        <message>
+            <source>one-shot</source>
+            <translation>One-Shot</translation>
         </message>
     </context>
     <context>

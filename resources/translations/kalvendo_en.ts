@@ -680,6 +680,34 @@ The invalid references have been deleted from the database.
             <source>&amp;Help</source>
             <translation>&amp;Help</translation>
         </message>
+        <message>
+            <source>Loudness</source>
+            <translation>Loudness</translation>
+        </message>
+        <message>
+            <source>Peak</source>
+            <translation>Peak</translation>
+        </message>
+        <message>
+            <source>Tempo</source>
+            <translation>Tempo</translation>
+        </message>
+        <message>
+            <source>Key</source>
+            <translation>Key</translation>
+        </message>
+        <message>
+            <source>Loop</source>
+            <translation>Loop</translation>
+        </message>
+        <message>
+            <source>Embedded description</source>
+            <translation>Embedded description</translation>
+        </message>
+        <message>
+            <source>Find duplicates</source>
+            <translation>Find duplicates</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::MediaListDialog</name>
@@ -942,6 +970,50 @@ references</translation>
         <message>
             <source>The sound could not be decoded.</source>
             <translation>The sound could not be decoded.</translation>
+        </message>
+        <message>
+            <source>Loudness</source>
+            <translation>Loudness</translation>
+        </message>
+        <message>
+            <source>Peak</source>
+            <translation>Peak</translation>
+        </message>
+        <message>
+            <source>Tempo</source>
+            <translation>Tempo</translation>
+        </message>
+        <message>
+            <source>Key</source>
+            <translation>Key</translation>
+        </message>
+        <message>
+            <source>Loop</source>
+            <translation>Loop</translation>
+        </message>
+        <message>
+            <source>Embedded description</source>
+            <translation>Embedded description</translation>
+        </message>
+        <message>
+            <source>%1 LUFS (momentary)</source>
+            <translation>%1 LUFS (momentary)</translation>
+        </message>
+        <message>
+            <source>%1 LUFS</source>
+            <translation>%1 LUFS</translation>
+        </message>
+        <message>
+            <source>%1 dBFS</source>
+            <translation>%1 dBFS</translation>
+        </message>
+        <message>
+            <source>loop</source>
+            <translation>loop</translation>
+        </message>
+        <message>
+            <source>one-shot</source>
+            <translation>one-shot</translation>
         </message>
     </context>
     <context>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/sound_facts.h"
+#include "core/row_facts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,16 @@
 
 namespace kalvendo {
 
+// A key by its texts where they lie, to look a record up without copying them.
+struct FactsKeyView {
+    std::string_view medium;
+    std::string_view folder;
+    std::string_view name;
+};
+
 // Facts belong to an entry by its medium, folder and name, compared byte by byte.
 struct FactsKey {
+    operator FactsKeyView() const { return {medium, folder, name}; }
     std::string medium;
     std::string folder;
     std::string name;
@@ -20,11 +29,25 @@ struct FactsKey {
 };
 
 struct FactsKeyHash {
-    std::size_t operator()(const FactsKey& key) const {
-        std::size_t h = std::hash<std::string>{}(key.name);
-        for (const std::string* part : {&key.folder, &key.medium})
-            h ^= std::hash<std::string>{}(*part) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    using is_transparent = void;
+    std::size_t operator()(const FactsKeyView& key) const {
+        std::size_t h = std::hash<std::string_view>{}(key.name);
+        for (const std::string_view part : {key.folder, key.medium})
+            h ^= std::hash<std::string_view>{}(part) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
         return h;
+    }
+    std::size_t operator()(const FactsKey& key) const {
+        return (*this)(FactsKeyView{key.medium, key.folder, key.name});
+    }
+};
+
+struct FactsKeyEqual {
+    using is_transparent = void;
+    static FactsKeyView view(const FactsKey& key) { return {key.medium, key.folder, key.name}; }
+    static FactsKeyView view(const FactsKeyView& key) { return key; }
+    template <class A, class B> bool operator()(const A& a, const B& b) const {
+        const FactsKeyView x = view(a), y = view(b);
+        return x.name == y.name && x.folder == y.folder && x.medium == y.medium;
     }
 };
 
@@ -40,11 +63,23 @@ struct FactsRecord {
 // The facts of the entries of one catalogue, and what has to reach the facts file
 // at the next save: records put since the file was last written, and whether
 // records may belong to entries that are gone.
-class FactsTable {
+//
+// The list's rows find their facts here too; whoever reads them on other threads is
+// told before anything changes (watchChanges).
+class FactsTable : public RowFactsSource {
   public:
-    using Records = std::unordered_map<FactsKey, FactsRecord, FactsKeyHash>;
+    using Records = std::unordered_map<FactsKey, FactsRecord, FactsKeyHash, FactsKeyEqual>;
 
-    const FactsRecord* find(const FactsKey& key) const;
+    const FactsRecord* find(const FactsKeyView& key) const;
+    const FactsRecord* findOf(const SampleRecord& entry) const {
+        return find(FactsKeyView{entry.medium, entry.folderPath, entry.fileName});
+    }
+    bool factsOf(const SampleRecord& entry, RowFacts& facts) const override;
+    bool anyFacts() const override { return !records_.empty(); }
+    // Called before every change of the records, on the thread that changes them.
+    void watchChanges(std::function<void()> beforeChange) {
+        beforeChange_ = std::move(beforeChange);
+    }
     // Puts the record of a key, to be written at the next save.
     void put(const FactsKey& key, FactsRecord record);
     // Puts a record as read from the facts file: nothing to write.
@@ -68,7 +103,16 @@ class FactsTable {
     bool pruneNeeded() const { return pruneNeeded_; }
 
   private:
+    void aboutToChange() const {
+        if (beforeChange_)
+            beforeChange_();
+    }
+    void count(const FactsRecord& record, int by);
+
     Records records_;
+    // How many decoded records have each sound hash.
+    std::unordered_map<std::string, std::uint32_t> hashCounts_;
+    std::function<void()> beforeChange_;
     std::unordered_map<FactsKey, bool, FactsKeyHash> changed_;
     bool erasedSinceSync_ = false;
     bool pruneNeeded_ = false;

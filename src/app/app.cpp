@@ -72,7 +72,12 @@ void removeRowAndEntry(App& app, int row, Catalogue::Position entry) {
     // The row is marked first, so that whatever reads the rows elsewhere has let go
     // of them before its entry goes.
     app.rows().remove(row);
+    const FactsKey key{record.medium.str(), record.folderPath.str(), record.fileName.str()};
     app.catalogue.removeAt(entry);
+    // The facts go with the last entry of their file: the sound has one copy less.
+    if (app.catalogue.findEntry(key.name, key.folder, key.medium) == Catalogue::Position() &&
+        app.facts.find(key) != nullptr)
+        app.facts.erase(key);
     app.markCatalogueChanged();
 }
 

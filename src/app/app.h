@@ -27,7 +27,10 @@ struct PlaybackState {
 // or saved, the playback state, and the window through its interfaces.
 struct App {
     App(RowList& rowList, StatusFields& statusFields, Dialogs& dialogs, MediaControl& media)
-        : rowList(rowList), status(statusFields), dialogs(dialogs), media(media) {}
+        : rowList(rowList), status(statusFields), dialogs(dialogs), media(media) {
+        // The rows are shown, sorted and filtered by their facts too.
+        rowList.rows().setFacts(&facts);
+    }
 
     Catalogue catalogue;
     Settings settings;

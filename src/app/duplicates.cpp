@@ -24,8 +24,7 @@ std::vector<std::vector<int>> duplicateGroups(SortedRows& rows, const FactsTable
     const int count = rows.count();
     for (int i = 0; i < count; ++i) {
         const SampleRecord& entry = rows.at(i).entry();
-        const FactsRecord* record =
-            facts.find({entry.medium.str(), entry.folderPath.str(), entry.fileName.str()});
+        const FactsRecord* record = facts.findOf(entry);
         if (!record || !isDecoded(*record))
             continue;
         const auto [it, added] = groupOf.try_emplace(record->facts.hash, groups.size());

@@ -12,8 +12,9 @@ std::optional<std::vector<std::uint32_t>> filterRows(const FilterCandidates& can
     // In list order: grouping the rows by memory made the filter no faster at 10M
     // rows and slower at 1M (it reads the rows themselves out of order instead).
     const RowScanPlan plan(candidates.rows, candidates.given, threads, false);
-    return matchingRows(candidates.rows, plan, threads, cancel, [&query] {
-        return [matcher = std::make_shared<FilterMatcher>(query)](const Row& row) {
+    const RowFactsSource* facts = candidates.rows.facts();
+    return matchingRows(candidates.rows, plan, threads, cancel, [&query, facts] {
+        return [matcher = std::make_shared<FilterMatcher>(query, facts)](const Row& row) {
             return matcher->matches(row);
         };
     });

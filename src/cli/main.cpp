@@ -77,7 +77,7 @@ constexpr const char* usage =
     "blanks, all of which must hold. Letter case and marks are ignored as in the\n"
     "list's order (eclat finds \u00c9clat, strasse finds Stra\u00dfe); digits are compared as "
     "written.\n"
-    "  WORD            Name, Path, Description or Medium holds it\n"
+    "  WORD            Name, Path, Description, Medium or an embedded text holds it\n"
     "  \"two words\"     one text, blanks included\n"
     "  -TERM           the term must not hold\n"
     "  name:TEXT  path:TEXT  desc:TEXT   only that field holds TEXT\n"
@@ -86,6 +86,13 @@ constexpr const char* usage =
     "      rate: in Hz, k for thousands (44.1k); bits: bits per sample;\n"
     "      ch: channels, mono (1) or stereo (2); len: seconds of the Time column;\n"
     "      size: bytes, k and m for 1024 and 1048576 (either case).\n"
+    "  lufs:N  peak:N  tempo:N   facts of the sound: loudness in LUFS, sample peak\n"
+    "      in dBFS (negative: lufs:<-20, peak:-6--1; silence is -inf), tempo in BPM\n"
+    "  key:NOTE        root note: C#, Db (any octave), C4 or 60 (that note only)\n"
+    "  loop:yes|no     the file says it is a loop, or not\n"
+    "  dup:yes|no      another entry has the same sound, or none has\n"
+    "  meta:TEXT       a text embedded in the file holds TEXT\n"
+    "      Rows not analysed (kalvendo-cli analyse) match no term of facts.\n"
     "Examples:\n"
     "  kalvendo-cli list --filter 'kick 808' drums.kvd\n"
     "  kalvendo-cli list --filter 'bits:24 ch:mono len:<1' drums.kvd\n"
@@ -433,8 +440,7 @@ int runFacts(const std::vector<std::string>& args) {
         const SampleRecord& entry = rows.at(i).entry();
         out.put(cellText(entry.fileName.str()) + "\t" + cellText(entry.folderPath.str()) + "\t" +
                 cellText(entry.medium.str()));
-        out.put(factsCells(console.app.facts.find(
-            {entry.medium.str(), entry.folderPath.str(), entry.fileName.str()})));
+        out.put(factsCells(console.app.facts.findOf(entry)));
         out.put("\n");
     }
     return out.finish() ? 0 : 1;

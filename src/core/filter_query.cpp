@@ -123,11 +123,26 @@ std::optional<double> channelCount(std::string_view text) {
     return plainNumber(text);
 }
 
+// A number with an optional sign, such as a level in dB.
+std::optional<double> signedNumber(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::optional<double> value = plainNumber(negative ? text.substr(1) : text);
+    if (!value)
+        return std::nullopt;
+    return negative ? -*value : *value;
+}
+
 const SampleRecord& entryOf(const FilterSubject& subject) {
     return subject.row.entry();
 }
 
-const std::array<FilterField, 9> fields = {{
+// The facts of a decoded sound, or nullptr.
+const RowFacts* decodedFacts(const FilterSubject& subject) {
+    const RowFacts* facts = subject.facts();
+    return facts && facts->decoded ? facts : nullptr;
+}
+
+const std::array<FilterField, 16> fields = {{
     {"name", FilterField::Kind::Text,
      [](const FilterSubject& s) { return entryOf(s).fileName.view(); }},
     {"path", FilterField::Kind::Text,
@@ -151,6 +166,66 @@ const std::array<FilterField, 9> fields = {{
     {"size", FilterField::Kind::Number, nullptr,
      [](const FilterSubject& s) { return std::optional<double>(entryOf(s).sizeBytes); }, bytes,
      "a size in bytes such as 5000, 64k or 1.5m"},
+    {.name = "lufs",
+     .kind = FilterField::Kind::Number,
+     .number = [](const FilterSubject& s) -> std::optional<double> {
+         const RowFacts* f = decodedFacts(s);
+         return f ? std::optional<double>(f->loudnessLufs) : std::nullopt;
+     },
+     .parseValue = signedNumber,
+     .valueHint = "a loudness in LUFS such as -23 or -14.5",
+     .ofFacts = true},
+    {.name = "peak",
+     .kind = FilterField::Kind::Number,
+     .number = [](const FilterSubject& s) -> std::optional<double> {
+         const RowFacts* f = decodedFacts(s);
+         return f ? std::optional<double>(f->peakDb) : std::nullopt;
+     },
+     .parseValue = signedNumber,
+     .valueHint = "a level in dBFS such as -1 or -0.5",
+     .ofFacts = true},
+    {.name = "tempo",
+     .kind = FilterField::Kind::Number,
+     .number = [](const FilterSubject& s) -> std::optional<double> {
+         const RowFacts* f = decodedFacts(s);
+         return f && f->tempo > 0 ? std::optional<double>(f->tempo) : std::nullopt;
+     },
+     .parseValue = plainNumber,
+     .valueHint = "a tempo in beats per minute such as 120",
+     .ofFacts = true},
+    {.name = "key",
+     .kind = FilterField::Kind::Note,
+     .valueHint = "a note such as C, C#, Db or A3, or a MIDI note number",
+     .note =
+         [](const FilterSubject& s) {
+             const RowFacts* f = decodedFacts(s);
+             return f ? f->key : -1;
+         },
+     .ofFacts = true},
+    {.name = "loop",
+     .kind = FilterField::Kind::Flag,
+     .valueHint = "yes or no",
+     .flag = [](const FilterSubject& s) -> std::optional<bool> {
+         const RowFacts* f = decodedFacts(s);
+         return f ? std::optional<bool>(f->loop == RowFacts::Loop::Loop) : std::nullopt;
+     },
+     .ofFacts = true},
+    {.name = "dup",
+     .kind = FilterField::Kind::Flag,
+     .valueHint = "yes or no",
+     .flag = [](const FilterSubject& s) -> std::optional<bool> {
+         const RowFacts* f = decodedFacts(s);
+         return f ? std::optional<bool>(f->duplicate) : std::nullopt;
+     },
+     .ofFacts = true},
+    {.name = "meta",
+     .kind = FilterField::Kind::Texts,
+     .texts =
+         [](const FilterSubject& s) {
+             const RowFacts* f = decodedFacts(s);
+             return f ? f->embeddedTexts() : std::span<const std::string_view>{};
+         },
+     .ofFacts = true},
 }};
 
 const FilterField* fieldNamed(std::string_view name) {
@@ -230,7 +305,8 @@ std::optional<NumberTest> numberTest(const FilterField& field, std::string_view 
             return NumberTest{kind, *bound, *bound};
         }
     }
-    if (const std::size_t dash = value.find('-'); dash != std::string_view::npos && dash > 0) {
+    // A range's dash follows its first value, which may have a sign of its own.
+    if (const std::size_t dash = value.find('-', 1); dash != std::string_view::npos) {
         const std::string_view from = value.substr(0, dash), to = value.substr(dash + 1);
         const std::optional<double> low = field.parseValue(from), high = field.parseValue(to);
         if (!low || !high)
@@ -288,6 +364,10 @@ bool implies(const FilterTerm& term, const FilterTerm& earlier) {
                             : term.number.within(earlier.number);
     if (term.field && term.field->kind == FilterField::Kind::WholeText)
         return term.text.folded() == earlier.text.folded();
+    if (term.field && term.field->kind == FilterField::Kind::Note)
+        return term.note == earlier.note && term.noteOctave == earlier.noteOctave;
+    if (term.field && term.field->kind == FilterField::Kind::Flag)
+        return term.flag == earlier.flag;
     // A text found holds every part of itself; a text missing misses every longer one.
     return term.negated ? contains(earlier.text.folded(), term.text.folded())
                         : contains(term.text.folded(), earlier.text.folded());
@@ -446,7 +526,20 @@ std::variant<FilterQuery, FilterError> FilterQuery::parse(std::string_view query
                                                     fieldList() + ")"};
             value.remove_prefix(typed.colon + 1);
         }
-        if (term.field && term.field->kind == FilterField::Kind::Number) {
+        const FilterField::Kind kind = term.field ? term.field->kind : FilterField::Kind::Text;
+        if (kind == FilterField::Kind::Note || kind == FilterField::Kind::Flag) {
+            if (kind == FilterField::Kind::Note) {
+                term.note = parseNote(value, term.noteOctave);
+            } else {
+                std::string word(value);
+                std::transform(word.begin(), word.end(), word.begin(), smallLetter);
+                term.flag = word == "yes";
+                term.note = word == "yes" || word == "no" ? 0 : -1;
+            }
+            if (term.note < 0)
+                return FilterError{term.source, std::string(term.field->name) + ": needs " +
+                                                    std::string(term.field->valueHint)};
+        } else if (kind == FilterField::Kind::Number) {
             std::string reason;
             const std::optional<NumberTest> test = numberTest(*term.field, value, reason);
             if (!test)
@@ -531,10 +624,14 @@ namespace {
 constexpr std::size_t remembered = 8;
 } // namespace
 
-FilterMatcher::FilterMatcher(const FilterQuery& query) {
+FilterMatcher::FilterMatcher(const FilterQuery& query, const RowFactsSource* facts)
+    : facts_(facts && facts->anyFacts() ? facts : nullptr) {
+    // Facts cost a look-up, done once a row has passed the other terms.
     auto cost = [](const FilterTerm& term) {
         if (!term.field)
             return 2;
+        if (term.field->ofFacts)
+            return 3;
         return term.field->kind == FilterField::Kind::Number ? 0 : 1;
     };
     for (const FilterTerm& term : query.terms()) {
@@ -553,7 +650,7 @@ FilterMatcher::FilterMatcher(const FilterQuery& query) {
 FilterMatcher::~FilterMatcher() = default;
 
 bool FilterMatcher::matches(const Row& row) {
-    const FilterSubject subject{row};
+    const FilterSubject subject{row, facts_, &factsScratch_};
     for (const Step& step : steps_)
         if (holds(step, subject) == step.term->negated)
             return false;
@@ -563,12 +660,25 @@ bool FilterMatcher::matches(const Row& row) {
 bool FilterMatcher::holds(const Step& step, const FilterSubject& subject) {
     const FilterTerm& term = *step.term;
     if (!term.field)
-        return wordFoundIn(step, subject.row);
+        return wordFoundIn(step, subject);
     switch (term.field->kind) {
     case FilterField::Kind::Text:
         return term.text.foundIn(term.field->text(subject), scratch_);
     case FilterField::Kind::WholeText:
         return term.text.isWhole(term.field->text(subject), scratch_);
+    case FilterField::Kind::Note: {
+        const int note = term.field->note(subject);
+        return note >= 0 && (term.noteOctave ? note == term.note : note % 12 == term.note);
+    }
+    case FilterField::Kind::Flag: {
+        const std::optional<bool> flag = term.field->flag(subject);
+        return flag && *flag == term.flag;
+    }
+    case FilterField::Kind::Texts:
+        for (const std::string_view text : term.field->texts(subject))
+            if (term.text.foundIn(text, scratch_))
+                return true;
+        return false;
     case FilterField::Kind::Number:
         break;
     }
@@ -576,15 +686,25 @@ bool FilterMatcher::holds(const Step& step, const FilterSubject& subject) {
     return value && term.number.holds(*value);
 }
 
-bool FilterMatcher::wordFoundIn(const Step& step, const Row& row) {
+bool FilterMatcher::wordFoundIn(const Step& step, const FilterSubject& subject) {
     const FoldedText& text = step.term->text;
+    const Row& row = subject.row;
     const SampleRecord& entry = row.entry();
     if (text.foundIn(entry.fileName, scratch_) || text.foundIn(row.description(), scratch_))
         return true;
-    if (!step.folders)
-        return text.foundIn(entry.medium, scratch_) || text.foundIn(entry.folderPath, scratch_);
-    return step.folders->found(entry.medium, text, scratch_) ||
-           step.folders->found(entry.folderPath, text, scratch_);
+    if (!step.folders) {
+        if (text.foundIn(entry.medium, scratch_) || text.foundIn(entry.folderPath, scratch_))
+            return true;
+    } else if (step.folders->found(entry.medium, text, scratch_) ||
+               step.folders->found(entry.folderPath, text, scratch_)) {
+        return true;
+    }
+    // Then the texts embedded in the sound.
+    if (const RowFacts* facts = subject.facts())
+        for (const std::string_view embedded : facts->embeddedTexts())
+            if (text.foundIn(embedded, scratch_))
+                return true;
+    return false;
 }
 
 } // namespace kalvendo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/row_facts.h"
 #include "core/row_texts.h"
 
 #include <cstddef>
@@ -13,10 +14,20 @@
 
 namespace kalvendo {
 
-// What a filter term looks at: one row of the list. Fields that need more than the
-// row to answer (facts kept beside the catalogue) find it through here.
+// What a filter term looks at: one row of the list, and the facts of its sound,
+// looked up once the first term asks for them.
 struct FilterSubject {
     const Row& row;
+    const RowFactsSource* source = nullptr;
+    RowFacts* scratch = nullptr;    // where the facts looked up are kept
+    mutable signed char looked = 0; // 0: not yet, 1: found, -1: none
+
+    // The facts of the row's sound; nullptr when it has none.
+    const RowFacts* facts() const {
+        if (looked == 0)
+            looked = source && scratch && source->factsOf(row.entry(), *scratch) ? 1 : -1;
+        return looked > 0 ? scratch : nullptr;
+    }
 };
 
 // A text looked for, with its letters folded as the row order folds them.
@@ -56,6 +67,9 @@ struct FilterField {
         Text,      // the text holds the term's text
         WholeText, // the text, folded, is the term's text
         Number,    // the number passes the term's test
+        Note,      // the note is the term's note (any octave when it names none)
+        Flag,      // the answer is the term's yes or no
+        Texts,     // one of the texts holds the term's text
     };
     std::string_view name; // without the colon, in small letters
     Kind kind;
@@ -70,6 +84,14 @@ struct FilterField {
     // One value written as a term takes it (none: as a decimal number in the unit
     // that parseValue gives "1" in, such as seconds for len:).
     std::string (*printValue)(double) = nullptr;
+    // Note fields: the MIDI note number, -1 for none (the term does not hold).
+    int (*note)(const FilterSubject&) = nullptr;
+    // Flag fields: yes or no, none when the row cannot say (the term does not hold).
+    std::optional<bool> (*flag)(const FilterSubject&) = nullptr;
+    // Texts fields.
+    std::span<const std::string_view> (*texts)(const FilterSubject&) = nullptr;
+    // The field asks for the facts of the row's sound, which costs a look-up.
+    bool ofFacts = false;
 };
 
 // The fields, in the order the help names them.
@@ -82,6 +104,9 @@ struct FilterTerm {
     const FilterField* field = nullptr; // nullptr: a word, looked for in every text field
     FoldedText text;
     NumberTest number;
+    int note = -1;           // Note fields: a pitch class 0 to 11, or a MIDI number
+    bool noteOctave = false; // the note names its octave: the MIDI number
+    bool flag = false;       // Flag fields: yes
 };
 
 // A term that could not be read: the term as typed and why.
@@ -120,10 +145,12 @@ std::optional<std::string> queryWithMedium(std::string_view query,
                                            std::optional<std::string_view> medium);
 
 // Tells whether rows match a query. It keeps buffers and answers for texts that
-// rows share, so each thread has its own.
+// rows share, so each thread has its own. Words are also looked for in the texts
+// embedded in the sounds, and fields of facts find them, in facts; without facts
+// no row has any.
 class FilterMatcher {
   public:
-    explicit FilterMatcher(const FilterQuery& query);
+    explicit FilterMatcher(const FilterQuery& query, const RowFactsSource* facts = nullptr);
     FilterMatcher(const FilterMatcher&) = delete;
     FilterMatcher& operator=(const FilterMatcher&) = delete;
     ~FilterMatcher();
@@ -136,11 +163,13 @@ class FilterMatcher {
         SharedAnswers* folders; // what the word was found in, or nullptr
     };
     bool holds(const Step& step, const FilterSubject& subject);
-    bool wordFoundIn(const Step& step, const Row& row);
+    bool wordFoundIn(const Step& step, const FilterSubject& subject);
 
     std::vector<Step> steps_; // the cheap tests first
     std::vector<std::unique_ptr<SharedAnswers>> answers_;
     std::string scratch_;
+    const RowFactsSource* facts_ = nullptr;
+    RowFacts factsScratch_;
 };
 
 } // namespace kalvendo

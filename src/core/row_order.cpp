@@ -1,6 +1,8 @@
 #include "core/row_order.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace kalvendo {
@@ -171,6 +173,98 @@ std::vector<std::uint32_t> keysOf(const std::deque<Row>& rows, int column) {
     return keys;
 }
 
+// Keys of the columns of facts: rows without the value take lastKey, which stays
+// last in either direction; every other key lies between it and 0.
+constexpr std::uint32_t lastKey = 0xffff'ffffu;
+
+// A number as a key of the same order, from 1 to 2^31.
+std::uint32_t numberKey(double value) {
+    const float single = static_cast<float>(value);
+    std::uint32_t bits;
+    std::memcpy(&bits, &single, sizeof bits);
+    bits = (bits & 0x8000'0000u) != 0 ? ~bits : bits | 0x8000'0000u;
+    return (bits >> 1) + 1;
+}
+
+// The key of a row's facts in a column of numbers; lastKey without the value.
+std::uint32_t factNumberKey(const RowFacts& facts, int column) {
+    switch (column) {
+    case LoudnessColumn:
+        return std::isfinite(facts.loudnessLufs) ? numberKey(facts.loudnessLufs) : lastKey;
+    case PeakColumn:
+        return std::isfinite(facts.peakDb) ? numberKey(facts.peakDb) : lastKey;
+    case TempoColumn:
+        return facts.tempo > 0 && std::isfinite(facts.tempo) ? numberKey(facts.tempo) : lastKey;
+    case KeyColumn:
+        return facts.key >= 0 ? static_cast<std::uint32_t>(facts.key) + 1 : lastKey;
+    case LoopColumn:
+        return facts.loop == RowFacts::Loop::Loop      ? 1
+               : facts.loop == RowFacts::Loop::OneShot ? 2
+                                                       : lastKey;
+    default:
+        return lastKey;
+    }
+}
+
+bool isFactTextOrder(int column) {
+    return column == EmbeddedDescriptionColumn || column == SoundHashOrder;
+}
+
+// The facts of a row, when it has those of a decoded sound.
+bool decodedFacts(const Row& row, const RowFactsSource* source, RowFacts& facts) {
+    return source != nullptr && source->factsOf(row.entry(), facts) && facts.decoded;
+}
+
+std::vector<std::uint32_t> factKeysOf(const std::deque<Row>& rows, int column,
+                                      const RowFactsSource* source) {
+    std::vector<std::uint32_t> keys(rows.size(), lastKey);
+    if (source == nullptr || !source->anyFacts())
+        return keys;
+    RowFacts facts;
+    if (!isFactTextOrder(column)) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (decodedFacts(rows[i], source, facts))
+                keys[i] = factNumberKey(facts, column);
+        return keys;
+    }
+    // Descriptions as names compare, hashes by their bytes: each row that has one
+    // gets its rank among them.
+    std::vector<std::uint32_t> having;
+    std::vector<std::string_view> texts;
+    std::vector<std::array<std::uint8_t, 16>> hashes;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!decodedFacts(rows[i], source, facts))
+            continue;
+        if (column == SoundHashOrder) {
+            hashes.push_back(facts.hash);
+        } else if (!facts.description.empty()) {
+            texts.push_back(facts.description);
+        } else {
+            continue;
+        }
+        having.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::vector<std::uint32_t> ranks;
+    if (column == SoundHashOrder) {
+        std::vector<std::uint32_t> sorted(hashes.size());
+        std::iota(sorted.begin(), sorted.end(), 0u);
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return hashes[a] < hashes[b]; });
+        ranks.resize(hashes.size());
+        std::uint32_t rank = 0;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            if (i > 0 && hashes[sorted[i - 1]] != hashes[sorted[i]])
+                ++rank;
+            ranks[sorted[i]] = rank;
+        }
+    } else {
+        ranks = ranksOf(texts);
+    }
+    for (std::size_t i = 0; i < having.size(); ++i)
+        keys[having[i]] = ranks[i] + 1;
+    return keys;
+}
+
 } // namespace
 
 std::uint32_t dateValue(std::string_view text) {
@@ -194,7 +288,8 @@ std::uint32_t dateValue(std::string_view text) {
     return fullYear * 10000 + month * 100 + day;
 }
 
-std::vector<std::uint32_t> shownOrder(const std::deque<Row>& rows, RowOrder order) {
+std::vector<std::uint32_t> shownOrder(const std::deque<Row>& rows, RowOrder order,
+                                      const RowFactsSource* facts) {
     std::vector<std::uint32_t> places(rows.size());
     if (order.column == NameColumn) {
         std::iota(places.begin(), places.end(), 0u);
@@ -202,17 +297,49 @@ std::vector<std::uint32_t> shownOrder(const std::deque<Row>& rows, RowOrder orde
             std::reverse(places.begin(), places.end());
         return places;
     }
-    std::vector<std::uint32_t> keys = keysOf(rows, order.column);
+    const bool ofFacts = isFactOrder(order.column);
+    std::vector<std::uint32_t> keys =
+        ofFacts ? factKeysOf(rows, order.column, facts) : keysOf(rows, order.column);
     if (order.descending)
         for (std::uint32_t& key : keys)
-            key = ~key;
+            key = ofFacts && key == lastKey ? key : ~key;
     return byKey(keys);
 }
 
-bool shownBefore(const std::deque<Row>& rows, std::uint32_t a, std::uint32_t b, RowOrder order) {
+bool shownBefore(const std::deque<Row>& rows, std::uint32_t a, std::uint32_t b, RowOrder order,
+                 const RowFactsSource* facts) {
     if (order.column == NameColumn)
         return order.descending ? a > b : a < b;
     int c;
+    if (isFactOrder(order.column)) {
+        RowFacts fa, fb;
+        bool hasA = decodedFacts(rows[a], facts, fa), hasB = decodedFacts(rows[b], facts, fb);
+        if (order.column == SoundHashOrder) {
+            c = !hasA || !hasB       ? (hasA == hasB ? 0
+                                        : hasA       ? -1
+                                                     : 1)
+                : fa.hash == fb.hash ? 0
+                : fa.hash < fb.hash  ? -1
+                                     : 1;
+        } else if (order.column == EmbeddedDescriptionColumn) {
+            hasA = hasA && !fa.description.empty();
+            hasB = hasB && !fb.description.empty();
+            c = !hasA || !hasB ? (hasA == hasB ? 0
+                                  : hasA       ? -1
+                                               : 1)
+                               : compareRowNames(fa.description, fb.description);
+        } else {
+            const std::uint32_t ka = hasA ? factNumberKey(fa, order.column) : lastKey;
+            const std::uint32_t kb = hasB ? factNumberKey(fb, order.column) : lastKey;
+            c = ka == kb ? 0 : ka < kb ? -1 : 1;
+            hasA = ka != lastKey;
+            hasB = kb != lastKey;
+        }
+        // Rows without the value stay last either way.
+        if (order.descending && hasA && hasB)
+            c = -c;
+        return c != 0 ? c < 0 : a < b;
+    }
     if (isTextColumn(order.column)) {
         c = compareRowNames(textOf(rows[a], order.column), textOf(rows[b], order.column));
     } else {

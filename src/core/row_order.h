@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/row_facts.h"
 #include "core/row_texts.h"
 
 #include <cstdint>
@@ -25,10 +26,15 @@ std::uint32_t dateValue(std::string_view text);
 
 // The places of rows (which are in name order) in the order shown: sizes, times,
 // bits and rates by their numbers, dates by date, Mono before Stereo, and the
-// texts of Path, Description and Medium as names compare.
-std::vector<std::uint32_t> shownOrder(const std::deque<Row>& rows, RowOrder order);
+// texts of Path, Description and Medium as names compare. The columns of facts by
+// their values as found in facts (loop before one-shot, the embedded description
+// as names compare); rows without the value, silent ones by their levels, last
+// either way.
+std::vector<std::uint32_t> shownOrder(const std::deque<Row>& rows, RowOrder order,
+                                      const RowFactsSource* facts = nullptr);
 
 // True when the row at place a of the name order is shown before the row at place b.
-bool shownBefore(const std::deque<Row>& rows, std::uint32_t a, std::uint32_t b, RowOrder order);
+bool shownBefore(const std::deque<Row>& rows, std::uint32_t a, std::uint32_t b, RowOrder order,
+                 const RowFactsSource* facts = nullptr);
 
 } // namespace kalvendo

@@ -346,7 +346,7 @@ void SortedRows::reorder(RowOrder order) {
     const std::vector<int> followed = observer_ ? observer_->beginMove() : std::vector<int>{};
     std::vector<std::uint32_t> next;
     if (!order.isNameOrder())
-        next = shownOrder(rows_, order);
+        next = shownOrder(rows_, order, facts_);
     std::vector<int> newRows(followed.size(), -1);
     if (!followed.empty()) {
         std::vector<std::int32_t> shownOfPlace(rows_.size());
@@ -375,7 +375,7 @@ void SortedRows::reshow(const std::vector<int>& followed, const std::vector<std:
     std::vector<std::uint32_t> addedRows;
     if (!added.empty()) {
         auto before = [this](std::uint32_t a, std::uint32_t b) {
-            return shownBefore(rows_, a, b, order_);
+            return shownBefore(rows_, a, b, order_, facts_);
         };
         std::sort(added.begin(), added.end(), before);
         // Merged as std::merge merges (rows already shown first among equals),
@@ -451,7 +451,7 @@ void SortedRows::applyAddsShown() {
         if (observer_)
             observer_->beginInsert(0, static_cast<int>(adds) - 1);
         rows_.swap(pendingAdds_);
-        shown_ = shownOrder(rows_, order_);
+        shown_ = shownOrder(rows_, order_, facts_);
         if (observer_)
             observer_->endInsert();
         return;

@@ -92,6 +92,17 @@ class SortedRows {
     // the list is shown by that column in their new places.
     void settle();
 
+    // Where the rows' facts are found, for the order by a column of facts and for
+    // whoever reads the rows (the filter); none: no row has facts.
+    void setFacts(const RowFactsSource* facts) { facts_ = facts; }
+    const RowFactsSource* facts() const { return facts_; }
+    // The facts have changed: rows shown by a column of facts take their new places
+    // at the next settle.
+    void factsChanged() {
+        if (isFactOrder(order_.column))
+            orderStale_ = true;
+    }
+
     // Shows the rows in this order from now on; the observer is told as of a move.
     void setOrder(RowOrder order);
     RowOrder order() const { return order_; }
@@ -148,6 +159,7 @@ class SortedRows {
     // The place in rows_ of each row shown; empty in name order.
     std::vector<std::uint32_t> shown_;
     bool orderStale_ = false;
+    const RowFactsSource* facts_ = nullptr;
 };
 
 } // namespace kalvendo

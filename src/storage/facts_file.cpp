@@ -33,7 +33,7 @@ constexpr const char* schema = "CREATE TABLE IF NOT EXISTS facts("
                                " root_key INTEGER, loops BLOB, cues BLOB,"
                                " PRIMARY KEY(medium, folder, name)) WITHOUT ROWID";
 
-constexpr const char* columns =
+constexpr const char* factsColumns =
     "medium, folder, name, size, modified, frames, peak, loudness, momentary, thumbnail, hash,"
     " description, originator, origination_date, title, comment, artist, genre, keywords,"
     " tempo, beats, root_note, loop, root_key, loops, cues";
@@ -251,7 +251,7 @@ class Transaction {
 };
 
 std::string insertSql() {
-    std::string sql = std::string("INSERT OR REPLACE INTO facts(") + columns + ") VALUES(";
+    std::string sql = std::string("INSERT OR REPLACE INTO facts(") + factsColumns + ") VALUES(";
     for (int i = 0; i < columnCount; ++i)
         sql += i == 0 ? "?" : ",?";
     return sql + ")";
@@ -377,7 +377,7 @@ FactsFileStatus readFactsFile(const std::string& path, const Catalogue& catalogu
     if (empty)
         return FactsFileStatus::Corrupt;
     Statement rows =
-        prepare(db.get(), (std::string("SELECT ") + columns + " FROM facts").c_str(), code);
+        prepare(db.get(), (std::string("SELECT ") + factsColumns + " FROM facts").c_str(), code);
     if (code != SQLITE_OK)
         return statusOf(code) == FactsFileStatus::Done ? FactsFileStatus::Failed : statusOf(code);
     bool strangers = false;

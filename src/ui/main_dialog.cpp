@@ -38,6 +38,22 @@ const ColumnToggle columnToggles[10] = {
     {32791, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Medium"), MediumColumn, 170, false},
 };
 
+const ColumnToggle factColumnToggles[6] = {
+    {command::firstFactColumn, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Loudness"),
+     LoudnessColumn, 110, false},
+    {command::firstFactColumn + 1, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Peak"), PeakColumn,
+     90, false},
+    {command::firstFactColumn + 2, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Tempo"), TempoColumn,
+     60, false},
+    {command::firstFactColumn + 3, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Key"), KeyColumn, 50,
+     false},
+    {command::firstFactColumn + 4, QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Loop"), LoopColumn,
+     70, false},
+    {command::firstFactColumn + 5,
+     QT_TRANSLATE_NOOP("kalvendo::MainDialog", "Embedded description"), EmbeddedDescriptionColumn,
+     200, false},
+};
+
 namespace {
 
 QLineEdit* statusEdit(QWidget* client, const char* name, const QString& spoken, QRect where) {
@@ -87,6 +103,8 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     analysis_ = new AnalysisRunner(*app_, progressBar, progressBar->parentWidget(),
                                    DialogUnits(font()).rect(0, 0, 40, 12), this);
     model_.setFacts(&app_->facts);
+    app_->facts.watchChanges([this] { model_.factsAboutToChange(); });
+    model_.setMayMoveRows([this] { return !commandRunning_; });
     connect(analysis_, &AnalysisRunner::factsChanged, this, [this] { model_.factsChanged(); });
     scan_ = new ScanRunner(*app_, progressBar, progressBar->parentWidget(),
                            DialogUnits(font()).rect(0, 0, 40, 12), this);
@@ -282,6 +300,7 @@ void MainDialog::buildMenu() {
     item(edit, QT_TR_NOOP("Delete reference"), command::deleteReference);
     edit->addSeparator();
     item(edit, QT_TR_NOOP("Change description"), command::changeDescription);
+    item(edit, QT_TR_NOOP("Find duplicates"), command::findDuplicates);
     item(edit, QT_TR_NOOP("Select all but the first of each group"), command::selectDuplicates);
     item(edit, QT_TR_NOOP("Relink folder..."), command::relinkFolder);
     edit->addSeparator();
@@ -297,6 +316,15 @@ void MainDialog::buildMenu() {
         action->setCheckable(true);
         action->setChecked(toggle.shownAtStart);
         // The command reads the check mark as it was before the choice and turns it over itself.
+        connect(action, &QAction::triggered, this, [this, action, id = toggle.command] {
+            action->setChecked(!action->isChecked());
+            runCommand(id);
+        });
+    }
+    view->addSeparator();
+    for (const ColumnToggle& toggle : factColumnToggles) {
+        QAction* action = item(view, toggle.item, toggle.command, false);
+        action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, action, id = toggle.command] {
             action->setChecked(!action->isChecked());
             runCommand(id);
@@ -396,6 +424,7 @@ void MainDialog::buildCommandTable() {
         {command::deleteReference, on(deleteReferences)},
         {command::changeDescription, on(changeDescription)},
         {command::selectDuplicates, on(selectAllButFirstOfEachGroup)},
+        {command::findDuplicates, [this] { findDuplicates(); }},
         {command::relinkFolder, on(relinkFolder)},
         {command::mediaList, [this] { chooseMediumToShow(this, *app_, filterField); }},
         {command::options,
@@ -409,6 +438,8 @@ void MainDialog::buildCommandTable() {
     };
     for (const ColumnToggle& toggle : columnToggles)
         commands_[toggle.command] = [this, id = toggle.command] { toggleColumn(id); };
+    for (const ColumnToggle& toggle : factColumnToggles)
+        commands_[toggle.command] = [this, &toggle] { toggleFactColumn(toggle); };
 }
 
 // The field's queries go to the rows; a wrong one is named in the message field

@@ -41,7 +41,9 @@ inline constexpr int copyFile = 32781, deleteFile = 32771, deleteReference = 327
 inline constexpr int changeDescription = 32787, options = 32792;
 // Commands of the list's own gestures, which no menu item carries.
 inline constexpr int audition = 33001, relinkFolder = 33002, mediaList = 33003;
-inline constexpr int selectDuplicates = 33201;
+inline constexpr int selectDuplicates = 33201, findDuplicates = 33202;
+// The View menu's items of the columns of facts, in the order of FactColumn.
+inline constexpr int firstFactColumn = 33211;
 } // namespace command
 
 // The items of the View menu: command, item text, column and the width that showing gives it.
@@ -53,6 +55,9 @@ struct ColumnToggle {
     bool shownAtStart;
 };
 extern const ColumnToggle columnToggles[10];
+// The View menu's items of the columns of facts, hidden at start, in the order of
+// FactColumn.
+extern const ColumnToggle factColumnToggles[6];
 
 // The main window. It lays out its controls, owns the app-wide state, and sends
 // every menu item and button through one table of commands to the functions that
@@ -128,6 +133,8 @@ class MainDialog : public QMainWindow {
     void showScanRunning(bool running);
     void createColumns();
     void toggleColumn(int id);
+    void toggleFactColumn(const ColumnToggle& toggle);
+    void findDuplicates();
     void showHelp();
     void restoreColumns();
     void keepColumns();

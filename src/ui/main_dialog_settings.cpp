@@ -51,7 +51,7 @@ void MainDialog::useSettings(SettingsStore& store) {
             [this](bool on) { store_->setValue(kept::playOnSelection, on); });
     restoreColumns();
     const int sortColumn = store.value(kept::sortColumn);
-    if (sortColumn >= 0 && sortColumn < ColumnCount)
+    if (sortColumn >= 0 && sortColumn < model_.columnCount())
         sampleList->sortByColumn(sortColumn, store.value(kept::sortDescending)
                                                  ? Qt::DescendingOrder
                                                  : Qt::AscendingOrder);
@@ -66,6 +66,12 @@ void MainDialog::useSettings(SettingsStore& store) {
 }
 
 void MainDialog::restoreColumns() {
+    // The columns of facts first, so that the header's state finds its columns.
+    const QString facts = store_->value(kept::factColumns);
+    for (std::size_t i = 0; i < std::size(factColumnToggles); ++i)
+        if (facts.size() == static_cast<qsizetype>(std::size(factColumnToggles)) &&
+            facts[static_cast<qsizetype>(i)] == QLatin1Char('1'))
+            toggleFactColumn(factColumnToggles[i]);
     QHeaderView* header = sampleList->horizontalHeader();
     const QByteArray state = store_->value(kept::listHeader);
     if (!state.isEmpty() && !header->restoreState(state))
@@ -83,7 +89,33 @@ void MainDialog::keepColumns() {
     for (const ColumnToggle& toggle : columnToggles)
         shown += actions_.at(toggle.command)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
     store_->setValue(kept::shownColumns, shown);
+    QString facts;
+    for (const ColumnToggle& toggle : factColumnToggles)
+        facts += actions_.at(toggle.command)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+    store_->setValue(kept::factColumns, facts);
     store_->setValue(kept::listHeader, sampleList->horizontalHeader()->saveState());
+}
+
+// Shows a column of facts after the others, or hides it; a list sorted by it goes
+// back to name order.
+void MainDialog::toggleFactColumn(const ColumnToggle& toggle) {
+    QAction* action = actions_.at(toggle.command);
+    const bool shown = !action->isChecked();
+    QHeaderView* header = sampleList->horizontalHeader();
+    if (!shown && model_.columnOf(header->sortIndicatorSection()) == toggle.column)
+        sampleList->sortByColumn(NameColumn, Qt::AscendingOrder);
+    model_.setFactColumnShown(toggle.column, shown);
+    if (shown)
+        sampleList->setColumnWidth(model_.viewColumnOf(toggle.column), toggle.shownWidth);
+    action->setChecked(shown);
+}
+
+// "Find duplicates": the filter shows the rows whose sound another row has too, and
+// the rows of each sound stand together. A click on a column's title sorts as usual.
+void MainDialog::findDuplicates() {
+    filterField->setText(QStringLiteral("dup:yes"));
+    sampleList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    model_.rows().setOrder({SoundHashOrder, false});
 }
 
 void MainDialog::keepWindow() {

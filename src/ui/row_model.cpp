@@ -32,6 +32,17 @@ namespace {
     QT_TRANSLATE_NOOP("kalvendo::RowModel", "Medium"),
 };
 
+// The titles of the columns of facts, in the order of FactColumn.
+const char* const factColumnTitles[] = {
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Loudness"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Peak"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Tempo"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Key"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Loop"),
+    QT_TRANSLATE_NOOP("kalvendo::RowModel", "Embedded description"),
+};
+static_assert(std::size(factColumnTitles) == factColumnCount);
+
 // At most limit bytes of text, cut before a UTF-8 sequence rather than inside it.
 std::string_view boundedPrefix(std::string_view text, std::size_t limit) {
     std::size_t end = limit;
@@ -47,7 +58,19 @@ RowModel::RowModel(QObject* parent)
       filterJob_(defaultScanThreads(), [this](std::uint64_t run) {
           QMetaObject::invokeMethod(
               this, [this, run] { takeFilterResult(run); }, Qt::QueuedConnection);
-      }) {}
+      }) {
+    reorderTimer_ = new QTimer(this);
+    reorderTimer_->setSingleShot(true);
+    reorderTimer_->setInterval(1000);
+    connect(reorderTimer_, &QTimer::timeout, this, [this] {
+        if (mayMoveRows_ && !mayMoveRows_()) {
+            reorderTimer_->start();
+            return;
+        }
+        rows_.factsChanged();
+        rows_.settle();
+    });
+}
 
 RowModel::~RowModel() {
     filterJob_.stop();
@@ -119,7 +142,75 @@ int RowModel::viewRow(int listRow) const {
 }
 
 int RowModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + static_cast<int>(factColumns_.size());
+}
+
+int RowModel::columnOf(int viewColumn) const {
+    if (viewColumn < ColumnCount)
+        return viewColumn;
+    const auto fact = static_cast<std::size_t>(viewColumn - ColumnCount);
+    return fact < factColumns_.size() ? factColumns_[fact] : -1;
+}
+
+int RowModel::viewColumnOf(int column) const {
+    if (column >= 0 && column < ColumnCount)
+        return column;
+    const auto at = std::find(factColumns_.begin(), factColumns_.end(), column);
+    return at == factColumns_.end() ? -1
+                                    : ColumnCount + static_cast<int>(at - factColumns_.begin());
+}
+
+bool RowModel::factColumnShown(int column) const {
+    return viewColumnOf(column) >= ColumnCount;
+}
+
+void RowModel::setFactColumnShown(int column, bool shown) {
+    if (column < LoudnessColumn || column >= FactColumnEnd || factColumnShown(column) == shown)
+        return;
+    if (shown) {
+        const auto at = std::lower_bound(factColumns_.begin(), factColumns_.end(), column);
+        const int viewColumn = ColumnCount + static_cast<int>(at - factColumns_.begin());
+        beginInsertColumns({}, viewColumn, viewColumn);
+        factColumns_.insert(at, column);
+        endInsertColumns();
+    } else {
+        const int viewColumn = viewColumnOf(column);
+        beginRemoveColumns({}, viewColumn, viewColumn);
+        factColumns_.erase(factColumns_.begin() + (viewColumn - ColumnCount));
+        endRemoveColumns();
+    }
+}
+
+QString factCellText(const Row& row, int column, const FactsTable* facts) {
+    RowFacts f;
+    if (facts == nullptr || !facts->factsOf(row.entry(), f))
+        return {};
+    switch (column) {
+    case LoudnessColumn:
+        if (!f.decoded)
+            return {};
+        return (f.loudnessIsMomentary ? RowModel::tr("%1 LUFS (momentary)")
+                                      : RowModel::tr("%1 LUFS"))
+            .arg(QString::fromStdString(levelText(f.loudnessLufs)));
+    case PeakColumn:
+        if (!f.decoded)
+            return {};
+        return RowModel::tr("%1 dBFS").arg(QString::fromStdString(levelText(f.peakDb)));
+    case TempoColumn:
+        return QString::fromStdString(tempoText(f.tempo));
+    case KeyColumn:
+        return QString::fromStdString(noteName(f.key));
+    case LoopColumn:
+        return f.loop == RowFacts::Loop::Loop      ? RowModel::tr("loop")
+               : f.loop == RowFacts::Loop::OneShot ? RowModel::tr("one-shot")
+                                                   : QString();
+    case EmbeddedDescriptionColumn:
+        if (f.description.size() <= RowModel::cellTextLimit)
+            return fromBytes(f.description);
+        return fromBytes(boundedPrefix(f.description, RowModel::cellTextLimit)) + QChar(0x2026);
+    default:
+        return {};
+    }
 }
 
 QString offlineText(const Row& row, const MediaPresence* presence) {
@@ -132,8 +223,7 @@ QString factsToolTip(const Row& row, const FactsTable* facts) {
     if (facts == nullptr)
         return {};
     const SampleRecord& entry = row.entry();
-    const FactsRecord* record =
-        facts->find({entry.medium.str(), entry.folderPath.str(), entry.fileName.str()});
+    const FactsRecord* record = facts->findOf(entry);
     if (record == nullptr)
         return {};
     if (!isDecoded(*record))
@@ -171,6 +261,8 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
     }
     if (role != Qt::DisplayRole)
         return {};
+    if (index.column() >= ColumnCount)
+        return factCellText(row, columnOf(index.column()), facts_);
     std::string buffer;
     const std::string_view text = cellView(row, index.column(), buffer);
     if (text.size() <= cellTextLimit)
@@ -179,11 +271,16 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RowModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < ColumnCount)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0)
+        return {};
+    if (section < ColumnCount)
         return QCoreApplication::translate("kalvendo::RowModel",
                                            columns[static_cast<std::size_t>(section)].title);
-    return {};
+    const int column = columnOf(section);
+    if (column < 0)
+        return {};
+    return QCoreApplication::translate(
+        "kalvendo::RowModel", factColumnTitles[static_cast<std::size_t>(column - LoudnessColumn)]);
 }
 
 Qt::ItemFlags RowModel::flags(const QModelIndex& index) const {
@@ -191,9 +288,10 @@ Qt::ItemFlags RowModel::flags(const QModelIndex& index) const {
 }
 
 void RowModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= ColumnCount)
+    const int shown = column >= 0 ? columnOf(column) : -1;
+    if (shown < 0)
         return;
-    rows_.setOrder({column, order == Qt::DescendingOrder});
+    rows_.setOrder({shown, order == Qt::DescendingOrder});
 }
 
 // While a filter is on, new rows are not shown until it has looked at them; the
@@ -353,7 +451,7 @@ void RowModel::reselect(std::vector<int>::const_iterator first,
         auto end = first + 1;
         while (end != last && *end == *(end - 1) + 1)
             ++end;
-        rows.append(QItemSelectionRange(index(*first, 0), index(*(end - 1), ColumnCount - 1)));
+        rows.append(QItemSelectionRange(index(*first, 0), index(*(end - 1), columnCount() - 1)));
         first = end;
     }
     const QSignalBlocker quiet(selection_);
@@ -381,13 +479,23 @@ void RowModel::restoreTopRow() {
 
 void RowModel::presenceChanged() {
     if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::ForegroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 void RowModel::factsChanged() {
     if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::ToolTipRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ToolTipRole, Qt::DisplayRole});
+    // Words look in the embedded texts too: any filter may find other rows now.
+    refilterSoon();
+    if (isFactOrder(rows_.order().column) && !reorderTimer_->isActive())
+        reorderTimer_->start();
+}
+
+void RowModel::factsAboutToChange() {
+    filterJob_.stop();
+    shownQuery_.reset();
 }
 
 void RowModel::columnChanged(int column) {

@@ -10,6 +10,9 @@
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QTimer>
+
+#include <functional>
 
 namespace kalvendo {
 
@@ -59,8 +62,22 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     void presenceChanged();
     // The facts whose embedded texts and levels the rows' tooltips list.
     void setFacts(const FactsTable* facts) { facts_ = facts; }
-    // Facts came in: the tooltips are asked for again.
+    // Facts came in: the tooltips and the columns of facts are asked for again, a
+    // filter runs again and rows shown by a column of facts take their new places
+    // (at most once a second, and only when mayMoveRows says so).
     void factsChanged();
+    // The facts are about to change: the filter's threads, which read them, stop.
+    void factsAboutToChange();
+    void setMayMoveRows(std::function<bool()> may) { mayMoveRows_ = std::move(may); }
+
+    // The columns of facts (FactColumn) are shown after the ten, in their order,
+    // only when asked for.
+    void setFactColumnShown(int column, bool shown);
+    bool factColumnShown(int column) const;
+    // The column (a Column or a FactColumn) that a column of the view shows, and the
+    // other way round (-1: not shown).
+    int columnOf(int viewColumn) const;
+    int viewColumnOf(int column) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -123,7 +140,13 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     bool refilterPosted_ = false;
     int removedFirst_ = -1, removedLast_ = -1; // view rows of a removal under way
     FilterJob filterJob_;
+    std::vector<int> factColumns_; // shown, ascending
+    std::function<bool()> mayMoveRows_;
+    QTimer* reorderTimer_ = nullptr;
 };
+
+// The text of a row's cell in a column of facts; empty without facts.
+QString factCellText(const Row& row, int column, const FactsTable* facts);
 
 // The levels and the embedded metadata of a row's sound, one item per line; empty
 // without facts.

@@ -399,8 +399,8 @@ void SampleListView::findText(const QString& text) {
         std::size_t j = i;
         while (j + 1 < found_.size() && found_[j + 1] == found_[j] + 1)
             ++j;
-        selection.append(QItemSelectionRange(model()->index(found_[i], 0),
-                                             model()->index(found_[j], ColumnCount - 1)));
+        selection.append(QItemSelectionRange(
+            model()->index(found_[i], 0), model()->index(found_[j], model()->columnCount() - 1)));
         i = j + 1;
     }
     selectionModel()->select(selection, QItemSelectionModel::Select);

@@ -25,6 +25,8 @@ inline const SettingKey<QByteArray> windowGeometry{"window/geometry", {}};
 inline const SettingKey<QByteArray> listHeader{"window/listHeader", {}};
 // One letter per View menu item, "1" shown or "0" hidden; empty for the start marks.
 inline const SettingKey<QString> shownColumns{"window/shownColumns", {}};
+// One letter per column of facts, "1" shown or "0" hidden; empty: all hidden.
+inline const SettingKey<QString> factColumns{"window/factColumns", {}};
 inline const SettingKey<int> sortColumn{"list/sortColumn", 0};
 inline const SettingKey<bool> sortDescending{"list/sortDescending", false};
 inline const SettingKey<bool> playOnSelection{"list/playOnSelection", false};

@@ -141,6 +141,24 @@ TEST(FactsCli, ScanAnalysesAndFactsPrintsEveryColumnInListOrder) {
     EXPECT_EQ(rows["plain.wav"]["PEAK"], "-inf");
     EXPECT_EQ(rows["plain.wav"]["LOUDNESS_KIND"], "integrated");
     EXPECT_EQ(rows["plain.wav"]["TEMPO"], "");
+
+    // list --filter finds rows by their facts, read from the facts file.
+    auto listed = [&](const std::string& query) {
+        const CliRun list = cli("list --filter " + shellQuoted(query) + " " + shellQuoted(kvd));
+        EXPECT_EQ(list.exitCode, 0) << query << ": " << list.err;
+        std::string names;
+        for (const std::string& line : split(list.out, '\n'))
+            names += (names.empty() ? "" : " ") + line.substr(0, line.find('\t'));
+        return names;
+    };
+    EXPECT_EQ(listed("dup:yes"), "Kick2.wav kick10.wav");
+    EXPECT_EQ(listed("dup:no"), "plain.wav"); // broken.wav has no sound to compare
+    EXPECT_EQ(listed("lufs:<-100"), "plain.wav");
+    EXPECT_EQ(listed("peak:-6.1--6"), "Kick2.wav kick10.wav");
+    EXPECT_EQ(listed("meta:\"dry kick\""), "kick10.wav");
+    EXPECT_EQ(listed("dry"), "kick10.wav"); // bare words find the embedded texts
+    EXPECT_EQ(listed("loop:no -name:kick"), "plain.wav");
+    EXPECT_EQ(cli("list --filter key:H " + shellQuoted(kvd)).exitCode, 2);
 }
 
 TEST(FactsCli, DuplicatesAcrossTwoMediaAndFactsKeptForEntriesBroughtIn) {

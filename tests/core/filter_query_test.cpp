@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -390,20 +392,141 @@ TEST(FilterQuery, EveryFieldOfTheTableIsUnderstoodAndAnswers) {
     SampleRecord record;
     record.fileName = "1";
     const Row row = Row::ofCopy(record, true, KilobyteRounding::Truncated);
+    using Kind = FilterField::Kind;
     for (const FilterField& field : filterFields()) {
-        const bool number = field.kind == FilterField::Kind::Number;
+        const bool number = field.kind == Kind::Number;
         ASSERT_EQ(number, field.number != nullptr && field.parseValue != nullptr) << field.name;
-        ASSERT_EQ(!number, field.text != nullptr) << field.name;
+        const bool text = field.kind == Kind::Text || field.kind == Kind::WholeText;
+        ASSERT_EQ(text, field.text != nullptr) << field.name;
+        ASSERT_EQ(field.kind == Kind::Note, field.note != nullptr) << field.name;
+        ASSERT_EQ(field.kind == Kind::Flag, field.flag != nullptr) << field.name;
+        ASSERT_EQ(field.kind == Kind::Texts, field.texts != nullptr) << field.name;
         std::string upper(field.name);
         for (char& c : upper)
             c = static_cast<char>(c - 'a' + 'A');
-        const auto parsed = FilterQuery::parse(upper + ":1");
+        const auto parsed = FilterQuery::parse(upper + (field.kind == Kind::Flag ? ":yes" : ":1"));
         ASSERT_TRUE(std::holds_alternative<FilterQuery>(parsed)) << field.name;
         const FilterQuery& query = std::get<FilterQuery>(parsed);
         ASSERT_EQ(query.terms().size(), 1u);
         EXPECT_EQ(query.terms()[0].field, &field);
         FilterMatcher(query).matches(row);
     }
+}
+
+// Facts of the rows by their names, as the analysis would have found them.
+class NamedFacts : public RowFactsSource {
+  public:
+    std::map<std::string, RowFacts> byName;
+    bool factsOf(const SampleRecord& entry, RowFacts& facts) const override {
+        const auto it = byName.find(entry.fileName.str());
+        if (it == byName.end())
+            return false;
+        facts = it->second;
+        return true;
+    }
+    bool anyFacts() const override { return !byName.empty(); }
+};
+
+TEST_F(FilterQueryTest, TermsOfFactsFindTheRowsWhoseSoundsHaveThem) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    NamedFacts facts;
+    auto put = [&](const char* name, double lufs, double peak, double tempo, int key,
+                   RowFacts::Loop loop, bool duplicate, std::vector<std::string_view> texts) {
+        RowFacts f;
+        f.decoded = true;
+        f.loudnessLufs = lufs;
+        f.peakDb = peak;
+        f.tempo = tempo;
+        f.key = key;
+        f.loop = loop;
+        f.duplicate = duplicate;
+        for (const std::string_view text : texts)
+            f.texts[f.textCount++] = text;
+        f.description = f.textCount > 0 ? f.texts[0] : std::string_view{};
+        facts.byName[name] = f;
+    };
+    using Loop = RowFacts::Loop;
+    put("kick 808.wav", -9.5, -0.3, 0, 36, Loop::OneShot, true, {"Punchy Kick", "Acme"});
+    put("Kick10.wav", -14.0, -1.0, 0, -1, Loop::Unknown, true, {});
+    put("loop two words.wav", -20.25, -6.0, 126.5, 61, Loop::Loop, false,
+        {"", "Stra\xC3\x9F"
+             "enbahn"});
+    put("pad.wav", -inf, -inf, 0, -1, Loop::Unknown, false, {});
+    // Sn has facts of a file that could not be decoded; Éc and Str have none.
+    facts.byName["snare.wav"] = RowFacts{};
+
+    struct Case {
+        std::string query, names;
+    } cases[] = {
+        {"lufs:<-12", "Kic,loo,pad"}, // silence is quieter than every level
+        {"lufs:-20.25", "loo"},
+        {"lufs:-15--9", "kic,Kic"},
+        {"lufs:>=-14", "kic,Kic"},
+        {"-lufs:<-12", "\xC3\x89"
+                       "c,Str,kic,sna"},
+        {"peak:>-1", "kic"},
+        {"peak:<=-1", "Kic,loo,pad"},
+        {"tempo:120-130", "loo"},
+        {"tempo:>0", "loo"},
+        {"key:C", "kic"},
+        {"key:c#", "loo"},
+        {"key:Db4", "loo"},
+        {"key:C#3", ""},
+        {"key:36", "kic"},
+        {"loop:yes", "loo"},
+        {"loop:NO", "kic,Kic,pad"},
+        {"dup:yes", "kic,Kic"},
+        {"dup:no", "loo,pad"},
+        {"-dup:yes", "\xC3\x89"
+                     "c,Str,sna,loo,pad"},
+        {"meta:acme", "kic"},
+        {"meta:strasse", "loo"},
+        {"meta:punchy", "kic"},
+        {"punchy", "kic"},       // the description and the embedded one
+        {"strassenbahn", "loo"}, // bare words find embedded texts
+        {"acme kick", "kic"},
+        {"dup:yes lufs:<-10 kick", "Kic"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = FilterQuery::parse(c.query);
+        ASSERT_TRUE(std::holds_alternative<FilterQuery>(parsed)) << c.query;
+        FilterMatcher matcher(std::get<FilterQuery>(parsed), &facts);
+        std::string names;
+        for (const Row& row : rows)
+            if (matcher.matches(row))
+                names += (names.empty() ? "" : ",") + std::string(row.name().view().substr(0, 3));
+        EXPECT_EQ(names, c.names) << c.query;
+    }
+    // Without facts no row has any.
+    for (const char* query : {"lufs:<0", "loop:no", "meta:acme", "dup:no"})
+        EXPECT_EQ(matching(query), "") << query;
+}
+
+TEST_F(FilterQueryTest, WrongValuesOfFactsAreErrorsThatSayWhatFits) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"key:H", "key: needs a note such as C, C#, Db or A3, or a MIDI note number"},
+        {"key:C#99", "key: needs a note"},
+        {"loop:maybe", "loop: needs yes or no"},
+        {"dup:", "dup: needs yes or no"},
+        {"lufs:loud", "lufs: needs a loudness in LUFS"},
+        {"lufs:-10--20", "the range runs backwards"},
+        {"tempo:-5", "tempo: needs a tempo"},
+    };
+    for (const auto& [query, reason] : cases)
+        EXPECT_NE(matching(query).find(reason), std::string::npos)
+            << query << ": " << matching(query);
+}
+
+TEST(FilterQuery, FactTermsNarrowTheSameTerms) {
+    auto query = [](std::string_view text) {
+        return std::get<FilterQuery>(FilterQuery::parse(text));
+    };
+    EXPECT_TRUE(query("lufs:<-20").narrows(query("lufs:<-10")));
+    EXPECT_FALSE(query("lufs:<-10").narrows(query("lufs:<-20")));
+    EXPECT_TRUE(query("key:C dup:yes").narrows(query("dup:yes")));
+    EXPECT_FALSE(query("key:C").narrows(query("key:C4")));
+    EXPECT_FALSE(query("loop:no").narrows(query("loop:yes")));
+    EXPECT_TRUE(query("meta:acme1").narrows(query("meta:acme")));
 }
 
 } // namespace

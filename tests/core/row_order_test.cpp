@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <random>
 
 namespace kalvendo {
@@ -247,6 +249,84 @@ TEST(OrderShown, CommandsFollowTheOrderShown) {
     EXPECT_EQ(findRows(f.app.rows(), "a.wav"), std::vector<int>{2});
     f.app.rows().setOrder({SizeColumn, true});
     EXPECT_EQ(findRows(f.app.rows(), "a.wav"), std::vector<int>{0});
+}
+
+} // namespace
+} // namespace kalvendo
+
+namespace kalvendo {
+namespace {
+
+class FactsByName : public RowFactsSource {
+  public:
+    std::map<std::string, RowFacts> byName;
+    bool factsOf(const SampleRecord& entry, RowFacts& facts) const override {
+        const auto it = byName.find(entry.fileName.str());
+        if (it == byName.end())
+            return false;
+        facts = it->second;
+        return true;
+    }
+    bool anyFacts() const override { return !byName.empty(); }
+};
+
+TEST(RowOrderOfFacts, ColumnsOfFactsSortByValueWithRowsWithoutOneLastEitherWay) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    FactsByName facts;
+    auto put = [&](const char* name, double lufs, double tempo, int key, RowFacts::Loop loop,
+                   std::string_view description, std::uint8_t hash) {
+        RowFacts f;
+        f.decoded = true;
+        f.loudnessLufs = lufs;
+        f.peakDb = lufs + 10;
+        f.tempo = tempo;
+        f.key = key;
+        f.loop = loop;
+        f.description = description;
+        f.hash[15] = hash;
+        facts.byName[name] = f;
+    };
+    using Loop = RowFacts::Loop;
+    put("a", -20, 120, 60, Loop::Loop, "zebra", 2);
+    put("b", -inf, 0, -1, Loop::Unknown, "", 1);
+    put("c", -9.75, 90.5, 48, Loop::OneShot, "Apple", 2);
+    put("d", -9.5, 0, 61, Loop::Unknown, "apple 2", 1);
+    facts.byName["e"] = RowFacts{}; // not decoded
+    // f has no facts.
+    SortedRows rows;
+    rows.setFacts(&facts);
+    for (const char* name : {"f", "e", "d", "c", "b", "a"})
+        rows.add(rowOf(sample(name, 100)));
+    struct Case {
+        int column;
+        std::vector<std::string> ascending, descending;
+    } cases[] = {
+        {LoudnessColumn, {"a", "c", "d", "b", "e", "f"}, {"d", "c", "a", "b", "e", "f"}},
+        {PeakColumn, {"a", "c", "d", "b", "e", "f"}, {"d", "c", "a", "b", "e", "f"}},
+        {TempoColumn, {"c", "a", "b", "d", "e", "f"}, {"a", "c", "b", "d", "e", "f"}},
+        {KeyColumn, {"c", "a", "d", "b", "e", "f"}, {"d", "a", "c", "b", "e", "f"}},
+        {LoopColumn, {"a", "c", "b", "d", "e", "f"}, {"c", "a", "b", "d", "e", "f"}},
+        {EmbeddedDescriptionColumn, {"c", "d", "a", "b", "e", "f"}, {"a", "d", "c", "b", "e", "f"}},
+        {SoundHashOrder, {"b", "d", "a", "c", "e", "f"}, {"a", "c", "b", "d", "e", "f"}},
+    };
+    for (const Case& c : cases) {
+        rows.setOrder({c.column, false});
+        EXPECT_EQ(names(rows), c.ascending) << c.column;
+        rows.setOrder({c.column, true});
+        EXPECT_EQ(names(rows), c.descending) << c.column;
+        // Rows added while shown so go to the same places as a sort puts them.
+        rows.setOrder({c.column, false});
+        rows.remove(0);
+        rows.add(rowOf(sample(c.ascending[0], 100)));
+        EXPECT_EQ(names(rows), c.ascending) << c.column << " after an addition";
+    }
+    // New facts take rows to new places at the next settle.
+    rows.setOrder({LoudnessColumn, false});
+    facts.byName["f"] = facts.byName["a"];
+    facts.byName["f"].loudnessLufs = -30;
+    rows.factsChanged();
+    rows.settle();
+    EXPECT_EQ(names(rows).front(), "f");
 }
 
 } // namespace

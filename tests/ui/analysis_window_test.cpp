@@ -4,6 +4,7 @@
 #include "support/tone_files.h"
 #include "ui/filter_edit.h"
 #include "ui/main_dialog.h"
+#include "ui/settings_store.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -113,6 +114,125 @@ class AnalysisWindowTest : public QObject {
             QCOMPARE(t.w.rowModel().selectedRows(), c.selected);
             QCOMPARE(t.w.messageField->text(), c.message);
         }
+    }
+
+    void factColumnsStartHiddenAndAreShownSortedFilteredAndRemembered() {
+        const test::TempDir settingsDir;
+        const QString settingsFile = QString::fromStdString(settingsDir.file("kalvendo.conf"));
+        Window t;
+        SettingsStore store(settingsFile);
+        t.w.useSettings(store);
+        Catalogue entries;
+        // Three levels of one tone, a copy of the loudest, and silence.
+        for (const auto& [name, amplitude] :
+             {std::pair{"loud.wav", 0.9}, std::pair{"quiet.wav", 0.05}, std::pair{"mid.wav", 0.3},
+              std::pair{"copy.wav", 0.9}, std::pair{"silent.wav", 0.0}}) {
+            test::Tone tone;
+            tone.ms = 600;
+            tone.amplitude = amplitude;
+            t.dir.write(std::string("s/") + name, test::toneWav(tone));
+            entries.addTail(test::record(name, t.dir.file("s")));
+        }
+        QVERIFY(writeCatalogueFile(t.kvd, entries));
+        QAbstractItemModel* m = t.w.sampleList->model();
+        QCOMPARE(m->columnCount(), 10);
+        t.w.openCatalogue(t.kvd);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.w.analysisRunner()->running(), 20000);
+        QCoreApplication::processEvents();
+
+        QAction* loudness = t.w.menuAction(command::firstFactColumn);
+        QAction* peak = t.w.menuAction(command::firstFactColumn + 1);
+        QVERIFY(!loudness->isChecked());
+        peak->trigger();
+        loudness->trigger();
+        QVERIFY(loudness->isChecked() && peak->isChecked());
+        QCOMPARE(m->columnCount(), 12);
+        QCOMPARE(m->headerData(10, Qt::Horizontal).toString(), QStringLiteral("Loudness"));
+        QCOMPARE(m->headerData(11, Qt::Horizontal).toString(), QStringLiteral("Peak"));
+        QVERIFY(t.w.sampleList->columnWidth(10) > 0);
+        auto column = [&](int c) {
+            QStringList cells;
+            for (int r = 0; r < m->rowCount(); ++r)
+                cells << m->index(r, 0).data().toString().section(QLatin1Char('.'), 0, 0) +
+                             QLatin1Char('=') + m->index(r, c).data().toString();
+            return cells.join(QLatin1Char(' '));
+        };
+        QVERIFY(column(10).contains(QStringLiteral("silent=-inf LUFS")));
+        QVERIFY(column(11).contains(QStringLiteral("silent=-inf dBFS")));
+        QVERIFY(column(11).contains(QStringLiteral("loud=-0.92 dBFS")));
+
+        // Sorted by loudness, quiet first, silence last either way.
+        t.w.sampleList->sortByColumn(10, Qt::AscendingOrder);
+        auto names = [&] {
+            QStringList out;
+            for (int r = 0; r < m->rowCount(); ++r)
+                out << m->index(r, 0).data().toString();
+            return out.join(QLatin1Char(' '));
+        };
+        QCOMPARE(names(), QStringLiteral("quiet.wav mid.wav copy.wav loud.wav silent.wav"));
+        t.w.sampleList->sortByColumn(10, Qt::DescendingOrder);
+        QCOMPARE(names(), QStringLiteral("copy.wav loud.wav mid.wav quiet.wav silent.wav"));
+
+        // The filter's terms of facts.
+        t.w.filterField->setText(QStringLiteral("lufs:>-20 peak:>-3"));
+        QTRY_VERIFY(!t.w.rowModel().filterPending());
+        QCOMPARE(names(), QStringLiteral("copy.wav loud.wav"));
+        t.w.filterField->setText(QStringLiteral("-dup:yes"));
+        QTRY_VERIFY(!t.w.rowModel().filterPending());
+        QCOMPARE(names(), QStringLiteral("mid.wav quiet.wav silent.wav"));
+        t.w.filterField->clear();
+        QTRY_VERIFY(!t.w.rowModel().filterPending());
+
+        // Hiding the column sorted by goes back to name order.
+        loudness->trigger();
+        QCOMPARE(m->columnCount(), 11);
+        QCOMPARE(m->headerData(10, Qt::Horizontal).toString(), QStringLiteral("Peak"));
+        QCOMPARE(names(), QStringLiteral("copy.wav loud.wav mid.wav quiet.wav silent.wav"));
+        t.w.close();
+
+        // A new window shows the columns that were shown.
+        Window again;
+        SettingsStore kept(settingsFile);
+        again.w.useSettings(kept);
+        QCOMPARE(again.w.sampleList->model()->columnCount(), 11);
+        QVERIFY(again.w.menuAction(command::firstFactColumn + 1)->isChecked());
+        QVERIFY(!again.w.menuAction(command::firstFactColumn)->isChecked());
+    }
+
+    void findDuplicatesShowsTheRowsOfEachSoundTogether() {
+        Window t;
+        Catalogue entries;
+        test::Tone a, b;
+        b.startHz = b.endHz = 440;
+        // In name order the copies of a and b alternate.
+        for (const auto& [name, tone] :
+             {std::pair{"1a.wav", a}, std::pair{"2b.wav", b}, std::pair{"3a.wav", a},
+              std::pair{"4b.wav", b}, std::pair{"5c.wav", test::Tone{300, 300, 80}}}) {
+            t.dir.write(std::string("s/") + name, test::toneWav(tone));
+            entries.addTail(test::record(name, t.dir.file("s")));
+        }
+        QVERIFY(writeCatalogueFile(t.kvd, entries));
+        t.w.openCatalogue(t.kvd);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.w.analysisRunner()->running(), 20000);
+        t.w.menuAction(command::findDuplicates)->trigger();
+        QCOMPARE(t.w.filterField->text(), QStringLiteral("dup:yes"));
+        QTRY_VERIFY(!t.w.rowModel().filterPending());
+        QAbstractItemModel* m = t.w.sampleList->model();
+        QStringList names;
+        for (int r = 0; r < m->rowCount(); ++r)
+            names << m->index(r, 0).data().toString().left(2);
+        QCOMPARE(names.size(), 4);
+        // Each sound's rows stand together, in name order.
+        const QString shown = names.join(QLatin1Char(' '));
+        QVERIFY2(shown == QStringLiteral("1a 3a 2b 4b") || shown == QStringLiteral("2b 4b 1a 3a"),
+                 qPrintable(shown));
+        // Weeding: all but the first of each group, then Delete reference.
+        t.w.runCommand(command::selectDuplicates);
+        QCOMPARE(t.w.rowModel().selectedRows().size(), std::size_t{2});
+        t.w.runCommand(command::deleteReference);
+        QTRY_VERIFY(!t.w.rowModel().filterPending());
+        QCOMPARE(m->rowCount(), 0);
+        QCOMPARE(t.w.app().catalogue.count(), 3);
     }
 
     void cancelStopsTheAnalysisAndKeepsWhatIsDone() {

@@ -167,13 +167,29 @@ class MainWindowTest : public QObject {
         QCOMPARE(
             items(bar[1]),
             QStringList({"Copy file=32781", "Delete file=32771", "Delete reference=32782", "-",
-                         "Change description=32787", "Select all but the first of each group=33201",
-                         "Relink folder...=33002", "-", "Copy=", "Select all=", "-",
-                         "Options...=32792"}));
-        QCOMPARE(items(bar[2]), QStringList({"Name=32785", "Path=32777", "Size=32794", "Time=32795",
-                                             "Date=32793", "Bit=32788", "Mono/Stereo=32789",
-                                             "Frequency=32786", "Description=32790", "Medium=32791",
-                                             "Media=33003", "-", "Preview pane="}));
+                         "Change description=32787", "Find duplicates=33202",
+                         "Select all but the first of each group=33201", "Relink folder...=33002",
+                         "-", "Copy=", "Select all=", "-", "Options...=32792"}));
+        QCOMPARE(items(bar[2]), QStringList({"Name=32785",
+                                             "Path=32777",
+                                             "Size=32794",
+                                             "Time=32795",
+                                             "Date=32793",
+                                             "Bit=32788",
+                                             "Mono/Stereo=32789",
+                                             "Frequency=32786",
+                                             "Description=32790",
+                                             "Medium=32791",
+                                             "-",
+                                             "Loudness=33211",
+                                             "Peak=33212",
+                                             "Tempo=33213",
+                                             "Key=33214",
+                                             "Loop=33215",
+                                             "Embedded description=33216",
+                                             "Media=33003",
+                                             "-",
+                                             "Preview pane="}));
         QCOMPARE(items(bar[3]),
                  QStringList({"Play=1002", "Play all=1003", "Stop=1011", "-",
                               "Play on selection=", "-", "Find=", "Find next=", "Find previous="}));
