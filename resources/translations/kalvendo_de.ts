@@ -338,6 +338,30 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
             <source>A scan is running: wait until it has ended, or cancel it.</source>
             <translation>Es wird gerade durchsucht: warten Sie, bis es fertig ist, oder brechen Sie es ab.</translation>
         </message>
+        <message>
+            <source>%1: needs %2</source>
+            <translation>%1: braucht %2</translation>
+        </message>
+        <message>
+            <source>a loudness in LUFS such as -23 or -14.5</source>
+            <translation>eine Lautheit in LUFS wie -23 oder -14.5</translation>
+        </message>
+        <message>
+            <source>a level in dBFS such as -1 or -0.5</source>
+            <translation>einen Pegel in dBFS wie -1 oder -0.5</translation>
+        </message>
+        <message>
+            <source>a tempo in beats per minute such as 120</source>
+            <translation>ein Tempo in Schlägen pro Minute wie 120</translation>
+        </message>
+        <message>
+            <source>a note such as C, C#, Db or A3, or a MIDI note number</source>
+            <translation>eine Note wie C, C#, Db oder A3 oder eine MIDI-Notennummer</translation>
+        </message>
+        <message>
+            <source>yes or no</source>
+            <translation>yes oder no</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>

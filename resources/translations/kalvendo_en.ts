@@ -338,6 +338,30 @@ The invalid references have been deleted from the database.
             <source>A scan is running: wait until it has ended, or cancel it.</source>
             <translation>A scan is running: wait until it has ended, or cancel it.</translation>
         </message>
+        <message>
+            <source>%1: needs %2</source>
+            <translation>%1: needs %2</translation>
+        </message>
+        <message>
+            <source>a loudness in LUFS such as -23 or -14.5</source>
+            <translation>a loudness in LUFS such as -23 or -14.5</translation>
+        </message>
+        <message>
+            <source>a level in dBFS such as -1 or -0.5</source>
+            <translation>a level in dBFS such as -1 or -0.5</translation>
+        </message>
+        <message>
+            <source>a tempo in beats per minute such as 120</source>
+            <translation>a tempo in beats per minute such as 120</translation>
+        </message>
+        <message>
+            <source>a note such as C, C#, Db or A3, or a MIDI note number</source>
+            <translation>a note such as C, C#, Db or A3, or a MIDI note number</translation>
+        </message>
+        <message>
+            <source>yes or no</source>
+            <translation>yes or no</translation>
+        </message>
     </context>
     <context>
         <name>kalvendo::AboutDialog</name>

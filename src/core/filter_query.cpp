@@ -413,6 +413,15 @@ std::string termText(const FilterTerm& term) {
         text += term.field->name;
         text += ':';
     }
+    if (term.field && term.field->kind == FilterField::Kind::Note) {
+        static constexpr const char* pitches[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                  "F#", "G",  "G#", "A",  "A#", "B"};
+        // A note of any octave by its name, one note by its MIDI number.
+        return text +
+               (term.noteOctave ? std::to_string(term.note) : std::string(pitches[term.note % 12]));
+    }
+    if (term.field && term.field->kind == FilterField::Kind::Flag)
+        return text + (term.flag ? "yes" : "no");
     if (!term.field || term.field->kind != FilterField::Kind::Number)
         return text + '"' + term.text.folded() + '"';
     using Kind = NumberTest::Kind;

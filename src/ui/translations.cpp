@@ -102,6 +102,12 @@ const char* const partTexts[] = {
     QT_TRANSLATE_NOOP("Messages", "mono, stereo or a number of channels"),
     QT_TRANSLATE_NOOP("Messages", "a time in seconds such as 1 or 10.5"),
     QT_TRANSLATE_NOOP("Messages", "a size in bytes such as 5000, 64k or 1.5m"),
+    QT_TRANSLATE_NOOP("Messages", "%1: needs %2"),
+    QT_TRANSLATE_NOOP("Messages", "a loudness in LUFS such as -23 or -14.5"),
+    QT_TRANSLATE_NOOP("Messages", "a level in dBFS such as -1 or -0.5"),
+    QT_TRANSLATE_NOOP("Messages", "a tempo in beats per minute such as 120"),
+    QT_TRANSLATE_NOOP("Messages", "a note such as C, C#, Db or A3, or a MIDI note number"),
+    QT_TRANSLATE_NOOP("Messages", "yes or no"),
 };
 
 // A message text cut at its parts: the fixed pieces between %1, %2 ...

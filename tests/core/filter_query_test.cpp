@@ -326,7 +326,8 @@ bool sameTerms(const FilterQuery& a, const FilterQuery& b) {
     for (std::size_t i = 0; i < a.terms().size(); ++i) {
         const FilterTerm &x = a.terms()[i], &y = b.terms()[i];
         if (x.negated != y.negated || x.field != y.field || x.text.folded() != y.text.folded() ||
-            !(x.number == y.number))
+            !(x.number == y.number) || x.note != y.note || x.noteOctave != y.noteOctave ||
+            x.flag != y.flag)
             return false;
     }
     return true;
@@ -353,6 +354,9 @@ TEST_F(FilterQueryTest, AQueryPrintsBackAsOneWithTheSameTermsAndRows) {
         {"len:<=0." + std::string(40, '0') + "3",
          "len:<=0." + std::string(40, '0') + "30000000000000004"},
         {"len:0.0000000000000000001", "len:0.0000000000000000001"},
+        {"lufs:-30--9.5 peak:>-1 tempo:120", "lufs:-30--9.5 peak:>-1 tempo:120"},
+        {"key:db KEY:c#4 -key:60 loop:YES dup:no meta:Acme",
+         "key:C# key:61 -key:60 loop:yes dup:no meta:\"acme\""},
     };
     for (const Case& c : cases) {
         const auto parsed = FilterQuery::parse(c.query);
@@ -370,10 +374,13 @@ TEST_F(FilterQueryTest, AQueryPrintsBackAsOneWithTheSameTermsAndRows) {
 TEST(FilterQuery, EveryFieldOfTheTablePrintsItsTermsBack) {
     for (const FilterField& field : filterFields()) {
         const std::string name(field.name);
-        const bool number = field.kind == FilterField::Kind::Number;
+        using Kind = FilterField::Kind;
         const std::vector<std::string> values =
-            number ? std::vector<std::string>{"1", "<2", "<=2", ">2", ">=2", "1-2", "0.5"}
-                   : std::vector<std::string>{"Ab", "\"a b\""};
+            field.kind == Kind::Number
+                ? std::vector<std::string>{"1", "<2", "<=2", ">2", ">=2", "1-2", "0.5"}
+            : field.kind == Kind::Note ? std::vector<std::string>{"Ab", "c#", "Db3", "60"}
+            : field.kind == Kind::Flag ? std::vector<std::string>{"yes", "NO"}
+                                       : std::vector<std::string>{"Ab", "\"a b\""};
         for (const std::string& value : values) {
             const std::string typed = "-" + name + ":" + value;
             const auto parsed = FilterQuery::parse(typed);
