@@ -58,6 +58,13 @@ bool FactsTable::factsOf(const SampleRecord& entry, RowFacts& out) const {
 }
 
 void FactsTable::count(const FactsRecord& record, int by) {
+    const EmbeddedMetadata& m = record.facts.embedded;
+    for (const std::string* text : {&m.description, &m.originator, &m.originationDate, &m.title,
+                                    &m.comment, &m.artist, &m.genre, &m.keywords})
+        if (!text->empty()) {
+            ++textsPut_;
+            break;
+        }
     if (record.facts.frames < 0)
         return;
     const std::string key = hashKey(record.facts.hash);
@@ -96,6 +103,7 @@ void FactsTable::erase(const FactsKey& key) {
 
 void FactsTable::clear() {
     aboutToChange();
+    ++textsPut_;
     records_.clear();
     hashCounts_.clear();
     changed_.clear();

@@ -76,6 +76,8 @@ class FactsTable : public RowFactsSource {
     }
     bool factsOf(const SampleRecord& entry, RowFacts& facts) const override;
     bool anyFacts() const override { return !records_.empty(); }
+    // Grows whenever a record with embedded texts is put or erased.
+    std::uint64_t textsPut() const { return textsPut_; }
     // Called before every change of the records, on the thread that changes them.
     void watchChanges(std::function<void()> beforeChange) {
         beforeChange_ = std::move(beforeChange);
@@ -113,6 +115,7 @@ class FactsTable : public RowFactsSource {
     // How many decoded records have each sound hash.
     std::unordered_map<std::string, std::uint32_t> hashCounts_;
     std::function<void()> beforeChange_;
+    std::uint64_t textsPut_ = 0;
     std::unordered_map<FactsKey, bool, FactsKeyHash> changed_;
     bool erasedSinceSync_ = false;
     bool pruneNeeded_ = false;

@@ -487,15 +487,39 @@ void RowModel::factsChanged() {
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::ToolTipRole, Qt::DisplayRole});
-    // Words look in the embedded texts too: any filter may find other rows now.
-    refilterSoon();
+    // A filter runs again when it asks for facts, or looks for words while facts
+    // with embedded texts came in; a run the facts stopped runs again anyway.
+    const std::uint64_t texts = facts_ ? facts_->textsPut() : 0;
+    bool asksFacts = false, words = false;
+    if (query_)
+        for (const FilterTerm& term : query_->terms()) {
+            words = words || term.field == nullptr;
+            asksFacts = asksFacts || (term.field != nullptr && term.field->ofFacts);
+        }
+    if (filterStoppedByFacts_ || asksFacts || (words && texts != textsSeen_)) {
+        shownQuery_.reset();
+        refilterSoon();
+    }
+    filterStoppedByFacts_ = false;
+    textsSeen_ = texts;
     if (isFactOrder(rows_.order().column) && !reorderTimer_->isActive())
         reorderTimer_->start();
 }
 
+// The filter's threads read the facts: a run stops before they change.
 void RowModel::factsAboutToChange() {
-    filterJob_.stop();
-    shownQuery_.reset();
+    if (filterJob_.running()) {
+        filterJob_.stop();
+        filterStoppedByFacts_ = true;
+    }
+    // Whatever changed them (the analysis, a reference deleted), the rows follow.
+    if (!factsChangePosted_) {
+        factsChangePosted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            factsChangePosted_ = false;
+            factsChanged();
+        });
+    }
 }
 
 void RowModel::columnChanged(int column) {

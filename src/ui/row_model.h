@@ -143,6 +143,9 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     std::vector<int> factColumns_; // shown, ascending
     std::function<bool()> mayMoveRows_;
     QTimer* reorderTimer_ = nullptr;
+    bool filterStoppedByFacts_ = false;
+    bool factsChangePosted_ = false;
+    std::uint64_t textsSeen_ = 0;
 };
 
 // The text of a row's cell in a column of facts; empty without facts.
