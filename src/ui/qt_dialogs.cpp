@@ -100,7 +100,9 @@ std::size_t QtDialogs::askQuestion(std::string_view question,
         made.push_back(box.addButton(translatedMessage(text), QMessageBox::ActionRole));
     if (made.empty())
         return 0;
-    box.setDefaultButton(made.front());
+    // The questions ask before something is deleted or written over: Enter, like
+    // Escape, gives the last answer, which leaves everything as it is.
+    box.setDefaultButton(made.back());
     box.setEscapeButton(made.back());
     box.exec();
     for (std::size_t i = 0; i < made.size(); ++i)

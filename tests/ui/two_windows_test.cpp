@@ -58,14 +58,16 @@ class TwoWindowsTest : public QObject {
     // The second window saves the catalogue after the first opened it. The first
     // one's Save asks in a message box; Overwrite writes its catalogue, Save as...
     // writes it to the file chosen then, Cancel writes nothing and leaves the
-    // catalogue marked as changed.
+    // catalogue marked as changed, and so does Enter: a key pressed in passing
+    // never writes over the other program's work.
     void saveAsksBeforeWritingOverTheOtherWindowsSave() {
         struct Case {
             const char* button;
             bool overwritten, savedElsewhere, changedAfter;
         } cases[] = {{"Overwrite", true, false, false},
                      {"Save as...", false, true, false},
-                     {"Cancel", false, false, true}};
+                     {"Cancel", false, false, true},
+                     {"Enter", false, false, true}};
         for (const Case& c : cases) {
             test::TempDir dir;
             const std::string path =
@@ -102,6 +104,8 @@ class TwoWindowsTest : public QObject {
                     if (b->text() == QLatin1String(c.button))
                         QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
                 }
+                if (QLatin1String(c.button) == QLatin1String("Enter"))
+                    QTest::keyClick(box, Qt::Key_Return);
             });
             first.runCommand(command::save);
             QCOMPARE(asked, QStringLiteral("The database was changed by another program since "
