@@ -8,9 +8,16 @@
 #include "platform/file_system.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kalvendo {
+
+// A row's file as the playback state names it: its Name, Path and Medium texts.
+struct PlayedFile {
+    std::string fileName, folderPath, medium;
+    friend bool operator==(const PlayedFile&, const PlayedFile&) = default;
+};
 
 struct PlaybackState {
     std::int32_t playAllIndex = -1;
@@ -21,6 +28,10 @@ struct PlaybackState {
     // over: "Playing NAME" of a sequence's row, "Cannot play NAME".
     std::string sequenceMessage;
     std::string failureMessage;
+    // The file handed to the player last, and the one that plays now: from the
+    // player's report that it is open until its sound ends or stops.
+    std::optional<PlayedFile> handedOver;
+    std::optional<PlayedFile> playing;
 };
 
 // What every command reaches: the catalogue, the settings, the file last opened

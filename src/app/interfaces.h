@@ -28,6 +28,9 @@ class RowList {
     virtual int shownRow(int position) { return position; }
     // Where a row is shown, or -1 when it is not.
     virtual int positionShown(int row) { return row; }
+    // The file that plays is another now (or none): a list that shows its rows
+    // marks the playing one.
+    virtual void playingChanged() {}
 };
 
 // The status fields of the main window: the message field, the entry counter and

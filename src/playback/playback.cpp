@@ -15,6 +15,17 @@ void checkCd(App& app, std::string_view medium) {
     app.dialogs.askToInsertCd(medium);
 }
 
+PlayedFile playedFile(const Row& row) {
+    return {row.name().str(), row.path().str(), row.medium().str()};
+}
+
+void setPlaying(App& app, std::optional<PlayedFile> file) {
+    if (app.playback.playing == file)
+        return;
+    app.playback.playing = std::move(file);
+    app.rowList.playingChanged();
+}
+
 // The sound that a sequence's "Playing NAME" told of is over.
 void endSequenceMessage(App& app) {
     app.status.withdrawMessage(app.playback.sequenceMessage);
@@ -26,6 +37,8 @@ void endSequenceMessage(App& app) {
 // and they must not move a sequence on.
 void handOver(App& app, const Row& row, const std::string& path) {
     endSequenceMessage(app);
+    setPlaying(app, std::nullopt);
+    app.playback.handedOver = playedFile(row);
     app.playback.awaitingOpen = true;
     const SampleRecord& entry = row.entry();
     const FactsRecord* record =
@@ -141,6 +154,7 @@ void stopPlayback(App& app) {
     app.playback.awaitingOpen = false;
     app.media.stop();
     endSequenceMessage(app);
+    setPlaying(app, std::nullopt);
 }
 
 void onMediaOpened(App& app) {
@@ -148,6 +162,7 @@ void onMediaOpened(App& app) {
     // A file plays again: the one that could not be played is no news any more.
     app.status.withdrawMessage(app.playback.failureMessage);
     app.playback.failureMessage.clear();
+    setPlaying(app, app.playback.handedOver);
     app.media.run();
 }
 
@@ -156,6 +171,7 @@ void onMediaStateChange(App& app) {
         return;
     // The sound has ended.
     endSequenceMessage(app);
+    setPlaying(app, std::nullopt);
     if (app.playback.playAllIndex == -1)
         return;
     const int next = app.playback.playAllIndex + 1;
@@ -170,6 +186,7 @@ void onMediaStateChange(App& app) {
 void onMediaFailed(App& app, const std::string& path) {
     // Nothing will open now, so the change of state that follows may move a sequence on.
     app.playback.awaitingOpen = false;
+    setPlaying(app, std::nullopt);
     app.playback.failureMessage = "Cannot play " + path.substr(path.rfind(pathSeparator) + 1);
     app.status.setMessage(app.playback.failureMessage);
 }

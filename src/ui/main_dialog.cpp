@@ -99,6 +99,8 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
         });
     }
     model_.setPresence(&app_->presence);
+    model_.setPlayback(&app_->playback);
+    connect(&model_, &RowModel::playingRowChanged, sampleList, &SampleListView::showPlayingRow);
     presence_ = new PresenceWatch(*app_, this);
     analysis_ = new AnalysisRunner(*app_, progressBar, progressBar->parentWidget(),
                                    DialogUnits(font()).rect(0, 0, 40, 12), this);
@@ -227,6 +229,9 @@ void MainDialog::buildControls(QWidget* client) {
     rowsHeader->hide();
     rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
     rowsHeader->setDefaultSectionSize(QFontMetrics(font()).height() + 2);
+    // The playing row's mark fits the row.
+    sampleList->setIconSize(
+        QSize(QFontMetrics(font()).height() - 2, QFontMetrics(font()).height() - 2));
     QHeaderView* header = sampleList->horizontalHeader();
     // A click on a column's title sorts by it, a second click the other way round;
     // names ascending at start.

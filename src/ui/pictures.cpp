@@ -208,6 +208,24 @@ QPixmap buttonPicture(const QString& caption, bool pressed, qreal ratio) {
     return QPixmap::fromImage(buttonImage(caption, pressed, ratio));
 }
 
+QIcon playingIcon() {
+    static const QIcon icon = [] {
+        QIcon made;
+        for (int size : {12, 16, 24, 32, 48}) {
+            QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(size / 16.0, size / 16.0);
+            triangle(p, {4, 2}, 10, 12);
+            p.end();
+            made.addPixmap(QPixmap::fromImage(picture));
+        }
+        return made;
+    }();
+    return icon;
+}
+
 QImage applicationIconImage(int size) {
     return iconImage(size, false);
 }

@@ -44,6 +44,9 @@ QImage applicationIconImage(int size);
 QIcon applicationIcon();
 QPixmap aboutIcon(int size, qreal ratio);
 
+// The mark of the row whose file plays: a red triangle, as on the Play button.
+QIcon playingIcon();
+
 // The sizes of the desktop's PNG icons.
 inline constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 

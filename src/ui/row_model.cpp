@@ -2,10 +2,12 @@
 
 #include "analysis/facts_texts.h"
 #include "scan/scan.h"
+#include "ui/pictures.h"
 #include "ui/text_bytes.h"
 
 #include <QBrush>
 #include <QCoreApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScrollBar>
@@ -259,6 +261,9 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
             return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
         return offline;
     }
+    if (index.column() == NameColumn &&
+        (role == Qt::DecorationRole || role == Qt::FontRole || role == Qt::AccessibleTextRole))
+        return playingMark(row, role);
     if (role != Qt::DisplayRole)
         return {};
     if (index.column() >= ColumnCount)
@@ -481,6 +486,45 @@ void RowModel::presenceChanged() {
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::ForegroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+bool RowModel::shows(const Row& row, const PlayedFile& file) {
+    return row.name() == std::string_view(file.fileName) &&
+           row.path() == std::string_view(file.folderPath) &&
+           row.medium() == std::string_view(file.medium);
+}
+
+QVariant RowModel::playingMark(const Row& row, int role) const {
+    if (playback_ == nullptr || !playback_->playing || !shows(row, *playback_->playing))
+        return {};
+    switch (role) {
+    case Qt::DecorationRole:
+        return playingIcon();
+    case Qt::FontRole: {
+        QFont font = view_ ? view_->font() : QGuiApplication::font();
+        font.setBold(true);
+        return font;
+    }
+    default:
+        return tr("%1, playing").arg(fromBytes(row.name()));
+    }
+}
+
+bool RowModel::isPlayingRow(int viewRow) const {
+    const int at = viewRow >= 0 && viewRow < rowCount() ? listRow(viewRow) : -1;
+    if (playback_ == nullptr || !playback_->playing || at < 0 || at >= rows_.settledCount() ||
+        rows_.removalPending(at))
+        return false;
+    return shows(rows_.settledAt(at), *playback_->playing);
+}
+
+// The row that was marked and the one marked now may lie anywhere: the Name
+// column is drawn again where the view shows it.
+void RowModel::playingChanged() {
+    if (rowCount() > 0)
+        emit dataChanged(index(0, NameColumn), index(rowCount() - 1, NameColumn),
+                         {Qt::DecorationRole, Qt::FontRole, Qt::AccessibleTextRole});
+    emit playingRowChanged();
 }
 
 void RowModel::factsChanged() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/facts_table.h"
+#include "app/app.h"
 #include "app/filter_job.h"
 #include "app/interfaces.h"
 #include "app/media_presence.h"
@@ -60,6 +61,12 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     void setPresence(const MediaPresence* presence) { presence_ = presence; }
     // The presence looked up has changed: every row is drawn again.
     void presenceChanged();
+    // The playback state whose playing file the Name cell of its row marks: an
+    // icon, bold letters, and ", playing" after the name for a screen reader.
+    void setPlayback(const PlaybackState* playback) { playback_ = playback; }
+    void playingChanged() override;
+    // Whether a row of the view shows the file that plays now.
+    bool isPlayingRow(int viewRow) const;
     // The facts whose embedded texts and levels the rows' tooltips list.
     void setFacts(const FactsTable* facts) { facts_ = facts; }
     // Facts came in: the tooltips and the columns of facts are asked for again, a
@@ -91,6 +98,8 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
   signals:
     // The rows shown are others now: a filter has run, or was set or cleared.
     void shownRowsChanged();
+    // Another file plays now, or none; its row is marked.
+    void playingRowChanged();
 
   private:
     void beginReset() override;
@@ -105,6 +114,8 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     void cellChanged(int row, int column) override;
     void columnChanged(int column) override;
     void beforeChange() override;
+    static bool shows(const Row& row, const PlayedFile& file);
+    QVariant playingMark(const Row& row, int role) const;
     void startFilter();
     void forgetFilterResult();
     void refilterSoon();
@@ -122,6 +133,7 @@ class RowModel : public QAbstractTableModel, public RowList, private RowObserver
     QPersistentModelIndex topRow_;
     const MediaPresence* presence_ = nullptr;
     const FactsTable* facts_ = nullptr;
+    const PlaybackState* playback_ = nullptr;
 
     // The filter: the query set, the rows shown (list rows, ascending) and the
     // query they are the very result of while the rows have not changed since.

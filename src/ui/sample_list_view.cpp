@@ -6,14 +6,17 @@
 #include "ui/file_mime.h"
 #include "ui/find_bar.h"
 #include "ui/main_dialog.h"
+#include "ui/row_model.h"
 #include "ui/text_bytes.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -70,6 +73,9 @@ SampleListView::SampleListView(QWidget* parent) : QTableView(parent) {
     connect(findBar_, &FindBar::closeRequested, this, &SampleListView::closeFindBar);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { playRow(index.row()); });
+    // The wheel, the scroll bar and its keys: the user scrolls.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            &SampleListView::userScrolled);
 }
 
 void SampleListView::attach(App& app, std::function<void(int)> runCommand) {
@@ -147,6 +153,19 @@ void SampleListView::keyPressEvent(QKeyEvent* event) {
         default:
             break;
         }
+    }
+    // These keys move the current row, and the list scrolls to it.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        userScrolled();
+        break;
+    default:
+        break;
     }
     QTableView::keyPressEvent(event);
 }
@@ -327,6 +346,47 @@ void SampleListView::dragFiles() {
 
 void SampleListView::startDrag(Qt::DropActions) {
     dragFiles();
+}
+
+void SampleListView::showPlayingRow() {
+    if (app_ == nullptr || !app_->playback.playing)
+        return;
+    const int sequenceRow = app_->playback.playAllIndex;
+    const bool userScrolledLately =
+        userScrolled_.isValid() && !userScrolled_.hasExpired(followPauseMs_);
+    if (sequenceRow >= 0 && sequenceRow < model()->rowCount() && !userScrolledLately) {
+        // Only up or down: the columns in view stay.
+        const int across = horizontalScrollBar()->value();
+        scrollTo(model()->index(sequenceRow, NameColumn), EnsureVisible);
+        horizontalScrollBar()->setValue(across);
+    }
+    announcePlayingRow();
+}
+
+// The Name cell of the playing row, where the list shows it, tells a screen reader
+// that its text changed: it now ends in ", playing".
+void SampleListView::announcePlayingRow() {
+    if (!QAccessible::isActive())
+        return;
+    const auto* rows = qobject_cast<const RowModel*>(model());
+    const int first = rowAt(0);
+    int last = rowAt(viewport()->height() - 1);
+    if (rows == nullptr || first < 0)
+        return;
+    if (last < 0)
+        last = model()->rowCount() - 1;
+    for (int row = first; row <= last; ++row) {
+        if (!rows->isPlayingRow(row))
+            continue;
+        QAccessibleTableModelChangeEvent changed(this,
+                                                 QAccessibleTableModelChangeEvent::DataChanged);
+        changed.setFirstRow(row);
+        changed.setLastRow(row);
+        changed.setFirstColumn(NameColumn);
+        changed.setLastColumn(NameColumn);
+        QAccessible::updateAccessibility(&changed);
+        return;
+    }
 }
 
 void SampleListView::openFindBar() {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QTableView>
@@ -28,6 +29,8 @@ class SampleListView : public QTableView {
   public:
     // How long the current row must stay put before "Play on selection" plays it.
     static constexpr int auditionDelayMs = 120;
+    // How long after the user scrolled the list Play all leaves it where it is.
+    static constexpr int followPauseMs = 4000;
 
     explicit SampleListView(QWidget* parent);
 
@@ -53,6 +56,12 @@ class SampleListView : public QTableView {
     QAction* copyAction() const { return copy_; }
     QAction* selectAllAction() const { return selectAll_; }
     FindBar* findBar() const { return findBar_; }
+
+    // Another file plays: during Play all the list scrolls, up or down only, as far
+    // as it takes to show the playing row, unless the user has scrolled it within
+    // the follow pause; a screen reader is told of the row's mark.
+    void showPlayingRow();
+    void setFollowPause(int ms) { followPauseMs_ = ms; }
 
     void openFindBar();
     void closeFindBar();
@@ -93,6 +102,8 @@ class SampleListView : public QTableView {
     void placeFindBar();
     void dragFiles();
     FileManager& fileManager();
+    void userScrolled() { userScrolled_.start(); }
+    void announcePlayingRow();
 
     App* app_ = nullptr;
     std::function<void(int)> runCommand_;
@@ -113,6 +124,8 @@ class SampleListView : public QTableView {
     std::string foundMessage_;
     std::optional<QPoint> dragStart_;
     int dragRow_ = -1;
+    QElapsedTimer userScrolled_;
+    int followPauseMs_ = followPauseMs;
 };
 
 } // namespace kalvendo

@@ -9,10 +9,13 @@
 #include "ui/main_app.h"
 #include "ui/main_dialog.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QClipboard>
 #include <QHelpEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
@@ -354,6 +357,108 @@ class ListGesturesTest : public QObject {
             menu->hide();
             QTRY_VERIFY(!menu->isVisible());
         }
+    }
+
+    // The playing row's Name cell carries an icon, bold letters and ", playing" for a
+    // screen reader, until its sound ends; Play all scrolls the list (up or down only)
+    // to each row it plays, unless the user scrolled it lately.
+    void thePlayingRowIsMarkedAndPlayAllFollowsIt() {
+        std::vector<std::string> names;
+        for (int i = 0; i < 40; ++i)
+            names.push_back("r" + std::to_string(100 + i) + ".wav");
+        Window t(names);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(t.list);
+        auto marked = [&] {
+            std::vector<int> rows;
+            for (int row = 0; row < t.list->model()->rowCount(); ++row) {
+                const QModelIndex name = t.cell(row);
+                const bool icon = name.data(Qt::DecorationRole).isValid();
+                const bool bold = name.data(Qt::FontRole).value<QFont>().bold();
+                const QString spoken =
+                    list->tableInterface()->cellAt(row, NameColumn)->text(QAccessible::Name);
+                if (icon || bold || spoken.endsWith(QLatin1String(", playing"))) {
+                    [&] {
+                        QVERIFY(icon && bold);
+                        QCOMPARE(spoken, name.data().toString() + QStringLiteral(", playing"));
+                    }();
+                    rows.push_back(row);
+                }
+                for (int column = 1; column < ColumnCount; ++column)
+                    if (t.cell(row, column).data(Qt::DecorationRole).isValid())
+                        rows.push_back(-1);
+            }
+            return rows;
+        };
+        // Whole, from top to bottom: the columns may lie left of the view.
+        auto inView = [&](int row) {
+            const QRect at = t.list->visualRect(t.cell(row));
+            return at.top() >= 0 && at.bottom() < t.list->viewport()->height();
+        };
+        auto playerFinishes = [&] {
+            t.media.playing = false;
+            onMediaStateChange(t.w.app());
+        };
+
+        // Play: marked from the player's report that it is open until the sound ends.
+        t.select({2});
+        t.key(Qt::Key_Space);
+        QVERIFY(marked().empty());
+        t.playerOpens();
+        QCOMPARE(marked(), std::vector<int>{2});
+        playerFinishes();
+        QVERIFY(marked().empty());
+        // and until Stop.
+        t.key(Qt::Key_Space);
+        t.playerOpens();
+        QCOMPARE(marked(), std::vector<int>{2});
+        t.key(Qt::Key_Escape);
+        QVERIFY(marked().empty());
+
+        // Play all: the list follows the row playing, and only up or down.
+        t.w.runCommand(32777); // View > Path: the columns are wider than the list
+        t.list->horizontalScrollBar()->setValue(t.list->horizontalScrollBar()->maximum() / 2);
+        const int across = t.list->horizontalScrollBar()->value();
+        QVERIFY(!inView(39));
+        t.w.runCommand(command::playAll);
+        t.playerOpens();
+        QCOMPARE(marked(), std::vector<int>{0});
+        for (int row = 1; row < 30; ++row) {
+            playerFinishes();
+            t.playerOpens();
+        }
+        QCOMPARE(marked(), std::vector<int>{29});
+        QVERIFY(inView(29));
+        QVERIFY(!inView(0));
+        QCOMPARE(t.list->horizontalScrollBar()->value(), across);
+
+        // The user scrolls back to the top with the wheel: the list stays there.
+        for (int turn = 0; turn < 20; ++turn) {
+            QWheelEvent wheel(QPointF(10, 10), t.list->viewport()->mapToGlobal(QPointF(10, 10)),
+                              QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(t.list->viewport(), &wheel);
+        }
+        QVERIFY(inView(0));
+        playerFinishes();
+        t.playerOpens();
+        QCOMPARE(marked(), std::vector<int>{30});
+        QVERIFY(inView(0));
+        QVERIFY(!inView(30));
+        // Once the pause is over, it follows again.
+        t.list->setFollowPause(100);
+        QTest::qWait(150);
+        playerFinishes();
+        t.playerOpens();
+        QVERIFY(inView(31));
+        // The last sound ends: nothing is marked.
+        for (int row = 32; row < 40; ++row) {
+            playerFinishes();
+            t.playerOpens();
+        }
+        QCOMPARE(marked(), std::vector<int>{39});
+        playerFinishes();
+        QVERIFY(marked().empty());
+        QCOMPARE(t.w.app().playback.playAllIndex, -1);
     }
 
     void rowMenuRunsTheCommandsOnTheSelectedRows() {
