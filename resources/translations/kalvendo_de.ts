@@ -362,6 +362,10 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
         <source>yes or no</source>
         <translation>yes oder no</translation>
     </message>
+    <message>
+        <source>%1 found</source>
+        <translation>%1 gefunden</translation>
+    </message>
 </context>
 <context>
     <name>kalvendo::AboutDialog</name>

@@ -362,6 +362,10 @@ The invalid references have been deleted from the database.
         <source>yes or no</source>
         <translation>yes or no</translation>
     </message>
+    <message>
+        <source>%1 found</source>
+        <translation>%1 found</translation>
+    </message>
 </context>
 <context>
     <name>kalvendo::AboutDialog</name>

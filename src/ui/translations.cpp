@@ -38,6 +38,7 @@ const char* const messageTexts[] = {
     QT_TRANSLATE_NOOP("Messages", "Folders not entered (deeper than the system's path limit): %1"),
     QT_TRANSLATE_NOOP("Messages", "No file(s) selected"),
     QT_TRANSLATE_NOOP("Messages", "No files found"),
+    QT_TRANSLATE_NOOP("Messages", "%1 found"),
     QT_TRANSLATE_NOOP("Messages", "File not found : \n%1"),
     QT_TRANSLATE_NOOP("Messages", "Playing %1"),
     QT_TRANSLATE_NOOP("Messages", "Cannot play %1"),

@@ -194,6 +194,7 @@ class TranslationTest : public QObject {
              "Durchsuche /media/cd/Drums %1"},
             {[] { return translatedMessage("Sample-Database"); }, "Sample-Database",
              "Sample catalogue", "Sample-Datenbank"},
+            {[] { return translatedMessage("12 found"); }, "12 found", "12 found", "12 gefunden"},
             {[] { return translatedMessage("a text no command shows"); }, "a text no command shows",
              "a text no command shows", "a text no command shows"},
         };
