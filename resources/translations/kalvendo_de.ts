@@ -368,6 +368,25 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
     </message>
 </context>
 <context>
+    <name>Pictures</name>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Scan HD</source>
+        <translation>HD-Scan</translation>
+    </message>
+    <message>
+        <source>Scan CD</source>
+        <translation>CD-Scan</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
     <name>kalvendo::AboutDialog</name>
     <message>
         <source>About Kalvendo</source>
@@ -702,7 +721,7 @@ Die ungültigen Verweise wurden aus der Datenbank gelöscht.
     </message>
     <message>
         <source>&amp;Play</source>
-        <translation>&amp;Abspielen</translation>
+        <translation>&amp;Wiedergabe</translation>
     </message>
     <message>
         <source>&amp;Help</source>

@@ -368,6 +368,25 @@ The invalid references have been deleted from the database.
     </message>
 </context>
 <context>
+    <name>Pictures</name>
+    <message>
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Scan HD</source>
+        <translation>Scan HD</translation>
+    </message>
+    <message>
+        <source>Scan CD</source>
+        <translation>Scan CD</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+</context>
+<context>
     <name>kalvendo::AboutDialog</name>
     <message>
         <source>About Kalvendo</source>

@@ -1,12 +1,15 @@
 #include "ui/pictures.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRadialGradient>
 
 #include <cmath>
+#include <utility>
 
 namespace kalvendo {
 
@@ -75,10 +78,14 @@ void triangle(QPainter& p, QPointF at, qreal width, qreal height) {
     p.drawPolygon(shape);
 }
 
+// A word at most pixels high, smaller where a longer word (a translation) would not
+// fit the width.
 void label(QPainter& p, const QRectF& r, const QString& text, int pixels) {
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(pixels);
     font.setBold(true);
+    font.setPixelSize(pixels);
+    while (pixels > 8 && QFontMetricsF(font).horizontalAdvance(text) > r.width() - 2)
+        font.setPixelSize(--pixels);
     p.setFont(font);
     p.setPen(Qt::black);
     p.drawText(r, Qt::AlignCenter, text);
@@ -120,15 +127,15 @@ void drawScaledContent(QPainter& p, const QString& caption, qreal ratio, int shi
         triangle(p, {11, 7}, 12, 16);
     } else if (caption == QLatin1String("PLAYALL")) {
         triangle(p, {10, 7}, 12, 16);
-        label(p, QRectF(26, 0, 52, 31), QStringLiteral("All"), 16);
+        label(p, QRectF(26, 0, 52, 31), pictureWord(caption), 16);
         triangle(p, {82, 7}, 12, 16);
     } else if (caption == QLatin1String("SCANHD")) {
-        label(p, QRectF(0, 2, 87, 20), QStringLiteral("Scan HD"), 14);
+        label(p, QRectF(0, 2, 87, 20), pictureWord(caption), 14);
     } else if (caption == QLatin1String("SCANCD")) {
-        label(p, QRectF(0, 2, 87, 20), QStringLiteral("Scan CD"), 14);
+        label(p, QRectF(0, 2, 87, 20), pictureWord(caption), 14);
         disc(p, QPointF(43.5, 35.5), 12);
     } else if (caption == QLatin1String("HILFE")) {
-        label(p, QRectF(0, 0, 87, 31), QStringLiteral("Help"), 16);
+        label(p, QRectF(0, 0, 87, 31), pictureWord(caption), 16);
     }
     p.restore();
 }
@@ -162,6 +169,19 @@ QImage iconImage(int size, bool about) {
 }
 
 } // namespace
+
+QString pictureWord(const QString& caption) {
+    static const std::pair<const char*, const char*> words[] = {
+        {"PLAYALL", QT_TRANSLATE_NOOP("Pictures", "All")},
+        {"SCANHD", QT_TRANSLATE_NOOP("Pictures", "Scan HD")},
+        {"SCANCD", QT_TRANSLATE_NOOP("Pictures", "Scan CD")},
+        {"HILFE", QT_TRANSLATE_NOOP("Pictures", "Help")},
+    };
+    for (const auto& [name, word] : words)
+        if (caption == QLatin1String(name))
+            return QCoreApplication::translate("Pictures", word);
+    return {};
+}
 
 QSize pictureSize(const QString& caption) {
     return layoutOf(caption).size;

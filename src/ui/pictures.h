@@ -25,6 +25,9 @@ namespace kalvendo {
 // and words stay inside pictureContent(caption, pressed, ratio); every other pixel
 // is faceColour. The Stop picture's blue square fills its content exactly.
 QSize pictureSize(const QString& caption);
+// The word a picture shows ("All", "Scan HD", "Scan CD", "Help"), in the window's
+// language; empty for a picture without one.
+QString pictureWord(const QString& caption);
 QSize pictureDeviceSize(const QString& caption, qreal ratio);
 int bevelBand(qreal ratio);
 QRect pictureContent(const QString& caption, bool pressed, qreal ratio);

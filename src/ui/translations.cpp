@@ -91,6 +91,15 @@ const char* const messageTexts[] = {
     QT_TRANSLATE_NOOP("Messages", "Bad filter term \"%1\": %2"),
 };
 
+// The words the picture buttons draw (pictureWord, in the pictures' own library,
+// which the translations do not read).
+[[maybe_unused]] const char* const pictureWords[] = {
+    QT_TRANSLATE_NOOP("Pictures", "All"),
+    QT_TRANSLATE_NOOP("Pictures", "Scan HD"),
+    QT_TRANSLATE_NOOP("Pictures", "Scan CD"),
+    QT_TRANSLATE_NOOP("Pictures", "Help"),
+};
+
 // Texts that come only inside another message, in one of its parts: why a filter
 // term was refused, and what a field's value may be.
 const char* const partTexts[] = {

@@ -8,6 +8,7 @@
 #include "ui/main_dialog.h"
 #include "ui/options_dialog.h"
 #include "ui/picture_button.h"
+#include "ui/pictures.h"
 #include "ui/qt_dialogs.h"
 #include "ui/template_dialogs.h"
 #include "ui/translations.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
 #include <functional>
@@ -309,6 +311,57 @@ class TranslationTest : public QObject {
                     missing << action->text() + QLatin1Char(' ') +
                                    keys.toString(QKeySequence::NativeText);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+    // Alt and a letter opens one menu each, in every language: no two menu titles
+    // share their underlined letter.
+    void everyMenuHasAnAltLetterOfItsOwn() {
+        MainDialog main(&dialogs, &media);
+        QStringList letters;
+        for (QAction* action : main.menuBar()->actions()) {
+            const QString title = action->text();
+            const qsizetype at = title.indexOf(QLatin1Char('&'));
+            QVERIFY2(at >= 0 && at + 1 < title.size(), qPrintable(title));
+            const QString letter = title.mid(at + 1, 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(title));
+            letters << letter;
+        }
+    }
+
+    // The words drawn into the picture buttons are the window's language, and the
+    // picture shows them: under German it differs from the one of the source words.
+    void thePictureButtonsDrawTheirWordsInTheWindowsLanguage() {
+        const Translation t =
+            readTranslation(expected == QLatin1String("C") ? QStringLiteral("en") : expected);
+        const struct {
+            const char *caption, *source;
+        } pictures[] = {
+            {"PLAYALL", "All"}, {"SCANHD", "Scan HD"}, {"SCANCD", "Scan CD"}, {"HILFE", "Help"}};
+        for (const auto& picture : pictures) {
+            const QString caption = QLatin1String(picture.caption);
+            const QString word = pictureWord(caption);
+            if (expected == QLatin1String("C")) {
+                QCOMPARE(word, QLatin1String(picture.source));
+                continue;
+            }
+            QVERIFY2(t.translations.contains(word), qPrintable(word));
+            if (expected != QLatin1String("de"))
+                continue;
+            QVERIFY(word != QLatin1String(picture.source));
+            const QImage shown = buttonImage(caption, false, 2);
+            const QImage source = [&] {
+                // The same picture with the source words: every translation set aside.
+                auto* app = QCoreApplication::instance();
+                QList<QTranslator*> installed = app->findChildren<QTranslator*>();
+                for (QTranslator* translator : installed)
+                    QCoreApplication::removeTranslator(translator);
+                QImage image = buttonImage(caption, false, 2);
+                for (QTranslator* translator : installed)
+                    QCoreApplication::installTranslator(translator);
+                return image;
+            }();
+            QVERIFY2(shown != source, picture.caption);
+        }
     }
 
     // Why a filter term was refused, for every field the filter knows: the field
