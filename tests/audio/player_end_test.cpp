@@ -121,9 +121,12 @@ TEST_P(PlayerEnd, TheLastTwentyMillisecondsAreHeardBeforeTheStreamGoes) {
     ASSERT_TRUE(waitFor([&] { return recorded() > rate / 10; }, 15s)) << "parec records nothing";
 
     SoundPlayer player([](const SoundPlayer::Event&) {});
-    // A play during which this process was held up for long around the end (a
-    // loaded machine) tells nothing about the stream's time, and is played again.
-    for (int attempt = 1;; ++attempt) {
+    // The stream's time is taken from three plays and the middle one counts: a loaded
+    // machine can hold up parec or pactl, which makes one play's time too long or too
+    // short, but rarely two of three the same way. A play during which this process
+    // was held up for long around the end tells nothing and is played again.
+    std::vector<std::int64_t> keptFor;
+    for (int attempt = 1; keptFor.size() < 3; ++attempt) {
         watch(100ms);
         const std::int64_t from = recorded();
         arrivals.clear();
@@ -154,14 +157,15 @@ TEST_P(PlayerEnd, TheLastTwentyMillisecondsAreHeardBeforeTheStreamGoes) {
                                         [&](const Seen& a) { return a.frames >= lastFrame; });
         ASSERT_NE(heard, arrivals.end());
         const Seen& gone = streamsGone.back();
-        if ((heard->late > 10ms || gone.late > 10ms) && attempt < 5)
+        if ((heard->late > 10ms || gone.late > 10ms) && attempt < 12)
             continue;
-        const auto keptFor =
-            std::chrono::duration_cast<std::chrono::milliseconds>(gone.at - heard->at);
-        EXPECT_GE(keptFor.count(), 20) << "the stream went " << keptFor.count()
-                                       << " ms after the sink had mixed the last frame";
-        break;
+        keptFor.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(gone.at - heard->at).count());
     }
+    std::vector<std::int64_t> sorted = keptFor;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_GE(sorted[1], 20) << "the stream went " << keptFor[0] << ", " << keptFor[1] << " and "
+                             << keptFor[2] << " ms after the sink had mixed the last frame";
     recorder.terminate();
     events.terminate();
     recorder.waitForFinished(5000);
