@@ -1,21 +1,18 @@
 #include "ui/analysis_runner.h"
 
+#include "ui/progress_over.h"
+
 namespace kalvendo {
 
 AnalysisRunner::AnalysisRunner(App& app, QProgressBar* bar, QWidget* buttonParent, QRect barBeside,
                                QObject* parent)
-    : QObject(parent), app_(app), bar_(new QProgressBar(buttonParent)),
-      cancel_(new QPushButton(buttonParent)) {
+    : QObject(parent), app_(app), windowBar_(bar), bar_(new QProgressBar(buttonParent)),
+      cancel_(new QPushButton(buttonParent)), buttonWidth_(barBeside.width()) {
     bar_->setObjectName(QStringLiteral("analysisProgress"));
     bar_->setAccessibleName(tr("Analysis progress"));
     cancel_->setObjectName(QStringLiteral("cancelAnalysis"));
     cancel_->setText(tr("Cancel"));
     cancel_->setAccessibleName(tr("Cancel analysis"));
-    // The button takes the right end of the window's bar while the analysis runs.
-    const QRect full = bar->geometry();
-    bar_->setGeometry(full.adjusted(0, 0, -(barBeside.width() + 2), 0));
-    cancel_->setGeometry(
-        QRect(bar_->geometry().right() + 3, full.top(), barBeside.width(), full.height()));
     bar_->setFont(bar->font());
     bar_->hide();
     cancel_->hide();
@@ -76,6 +73,7 @@ void AnalysisRunner::collect() {
 void AnalysisRunner::showProgress() {
     if (!job_)
         return;
+    placeOverBar(*windowBar_, *bar_, *cancel_, buttonWidth_);
     const auto total = static_cast<int>(job_->total());
     bar_->setRange(0, total);
     bar_->setValue(static_cast<int>(job_->done()));

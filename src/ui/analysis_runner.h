@@ -49,8 +49,10 @@ class AnalysisRunner : public QObject {
     void hideProgress();
 
     App& app_;
+    QProgressBar* windowBar_;
     QProgressBar* bar_;
     QPushButton* cancel_;
+    int buttonWidth_;
     QTimer timer_;
     std::unique_ptr<AnalysisJob> job_;
     int threads_ = defaultAnalysisThreads();

@@ -1,5 +1,7 @@
 #include "ui/scan_runner.h"
 
+#include "ui/progress_over.h"
+
 #include <QEventLoop>
 #include <QShortcut>
 
@@ -36,7 +38,7 @@ ScanRunner::ScanRunner(App& app, QProgressBar* bar, QWidget* buttonParent, QRect
     connect(escape_, &QShortcut::activated, this, [this] { cancel(); });
     bar_->setFont(bar->font());
     buttonWidth_ = barBeside.width();
-    placeOver();
+    placeOverBar(*windowBar_, *bar_, *cancel_, buttonWidth_);
     bar_->hide();
     cancel_->hide();
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
@@ -114,17 +116,8 @@ void ScanRunner::settleRows() {
     sinceSettle_.start();
 }
 
-// The button takes the right end of the window's bar, wherever the window's size
-// has put it.
-void ScanRunner::placeOver() {
-    const QRect full = windowBar_->geometry();
-    bar_->setGeometry(full.adjusted(0, 0, -(buttonWidth_ + 2), 0));
-    cancel_->setGeometry(
-        QRect(bar_->geometry().right() + 3, full.top(), buttonWidth_, full.height()));
-}
-
 void ScanRunner::showProgress() {
-    placeOver();
+    placeOverBar(*windowBar_, *bar_, *cancel_, buttonWidth_);
     const auto known = static_cast<int>(std::max<std::size_t>(scan_->foldersKnown(), 1));
     const auto done = static_cast<int>(std::min<std::size_t>(scan_->foldersDone(), known));
     bar_->setRange(0, known);

@@ -56,7 +56,6 @@ class ScanRunner : public QObject {
   private:
     void step();
     void settleRows();
-    void placeOver();
     void showProgress();
     void finish(bool cancelled);
     void retire(std::unique_ptr<ScanJob> job);

@@ -251,6 +251,11 @@ class AnalysisWindowTest : public QObject {
         QVERIFY(cancel->isVisible());
         QVERIFY(!cancel->geometry().intersects(bar->geometry()));
         QVERIFY(t.w.progressBar->geometry().contains(cancel->geometry()));
+        // Both stay over the window's bar when the window grows.
+        t.w.resize(t.w.width() + 300, t.w.height() + 100);
+        QTRY_COMPARE(cancel->geometry().right(), t.w.progressBar->geometry().right());
+        QCOMPARE(bar->geometry().left(), t.w.progressBar->geometry().left());
+        QCOMPARE(bar->geometry().top(), t.w.progressBar->geometry().top());
         QTest::mouseClick(cancel, Qt::LeftButton);
         QVERIFY(!runner->running());
         QVERIFY(cancel->isHidden());
