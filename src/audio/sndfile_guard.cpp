@@ -140,6 +140,18 @@ bool trapsLibsndfile(std::string_view file) {
         file.size());
 }
 
+bool trapsLibsndfile(const ReadAt& readAt, std::uint64_t length) {
+    return walkTraps(
+        [&readAt](std::uint64_t at, std::uint32_t& value) {
+            unsigned char bytes[4];
+            if (readAt(at, bytes, 4) != 4)
+                return false;
+            value = le32(bytes);
+            return true;
+        },
+        length);
+}
+
 bool trapsLibsndfile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +17,10 @@ bool trapsLibsndfile(const std::string& path);
 
 // The same for the bytes of a whole file.
 bool trapsLibsndfile(std::string_view file);
+
+// The same for a file of the given length read through readAt(offset, out, size),
+// which gives the number of bytes it read.
+using ReadAt = std::function<std::size_t(std::uint64_t, unsigned char*, std::size_t)>;
+bool trapsLibsndfile(const ReadAt& readAt, std::uint64_t length);
 
 } // namespace kalvendo

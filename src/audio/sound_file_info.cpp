@@ -1,5 +1,6 @@
 #include "audio/sound_file_info.h"
 
+#include "audio/sndfile_guard.h"
 #include "platform/file_system.h"
 
 #include <sndfile.h>
@@ -323,6 +324,11 @@ SoundFileInfo compressedSoundInfo(const Bytes& bytes) {
     SoundFileInfo info;
     info.sizeBytes = static_cast<std::int32_t>(
         std::min<std::uint64_t>(bytes.length(), std::numeric_limits<std::int32_t>::max()));
+    // libsndfile would never return from some damaged WAV files, whatever their name.
+    if (trapsLibsndfile([&bytes](std::uint64_t at, unsigned char* out,
+                                 std::size_t size) { return bytes.readAt(at, out, size); },
+                        bytes.length()))
+        return info;
     SoundFileBytes file{bytes};
     SF_VIRTUAL_IO io{&SoundFileBytes::length, &SoundFileBytes::seek, &SoundFileBytes::read,
                      &SoundFileBytes::write, &SoundFileBytes::tell};

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 namespace kalvendo {
 namespace {
@@ -182,6 +186,20 @@ TEST(ReadSoundFileInfo, CompressedNamesOnOtherContents) {
                                           c.content.size()),
                   c.expected)
             << c.what << " (memory)";
+    }
+    // A WAV whose LIST chunk holds a sub-chunk size that sends libsndfile's reader back
+    // over the same bytes for ever (the smallest such file the header fuzzer found,
+    // under Ogg and FLAC names): only its length, at once. A reader caught in the loop
+    // never returns, so the test waits a while, then fails.
+    const std::string trap =
+        "RIFF\x68\x03\0\0WAVELIST\x11\0\0\0\xff\xff\xff\xff\xf7\xff\xff\xff\xff\xff"s;
+    for (const char* name : {"trap.oga", "trap.flac"}) {
+        const std::string path = dir.write(name, trap);
+        auto result = std::make_shared<std::promise<SoundFileInfo>>();
+        std::future<SoundFileInfo> info = result->get_future();
+        std::thread([result, path] { result->set_value(readSoundFileInfo(path)); }).detach();
+        ASSERT_EQ(info.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
+        EXPECT_EQ(info.get(), (SoundFileInfo{30, 0, 0, 0, 0})) << name;
     }
     // A named pipe or a folder under a compressed name is not read, and nothing waits.
     ASSERT_EQ(::mkfifo(dir.file("pipe.flac").c_str(), 0600), 0);
