@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPalette>
 
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ class MainApp {
     static void describeApplication();
     // Maps the windows' font names to the fonts of this system.
     static void installFontSubstitutions();
+    // Light text on dark grey, for desktops that give Qt programs no dark palette of
+    // their own; KALVENDO_PALETTE=dark starts the window in it, on Qt's Fusion style.
+    static QPalette darkPalette();
 
   private:
     QApplication application_;

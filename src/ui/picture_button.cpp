@@ -23,8 +23,9 @@ QSize PictureButton::sizeHint() const {
 }
 
 void PictureButton::drawPicturesFor(qreal ratio) {
-    up_ = buttonPicture(caption_, false, ratio);
-    down_ = buttonPicture(caption_, true, ratio);
+    const PictureColours colours = pictureColours(palette());
+    up_ = buttonPicture(caption_, false, ratio, colours);
+    down_ = buttonPicture(caption_, true, ratio, colours);
 }
 
 void PictureButton::paintEvent(QPaintEvent*) {
@@ -41,6 +42,16 @@ void PictureButton::paintEvent(QPaintEvent*) {
         option.rect = rect().adjusted(3, 3, -3, -3);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
     }
+}
+
+void PictureButton::changeEvent(QEvent* event) {
+    // The window's and the application's palettes are inherited, so either one's
+    // change arrives here.
+    if (event->type() == QEvent::PaletteChange) {
+        drawPicturesFor(up_.devicePixelRatio());
+        update();
+    }
+    QAbstractButton::changeEvent(event);
 }
 
 void PictureButton::keyPressEvent(QKeyEvent* event) {

@@ -7,8 +7,9 @@ namespace kalvendo {
 
 // A button drawn as one of two pictures, the pressed one while it is held down,
 // and sized to its picture. The pictures are drawn afresh for the device pixel
-// ratio of the screen the button is on, so they stay sharp at any scale. Enter
-// and Return press it, as Space does.
+// ratio of the screen the button is on, so they stay sharp at any scale, and in
+// the colours of its palette, anew when the palette changes. Enter and Return press
+// it, as Space does.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
   public:
@@ -19,6 +20,7 @@ class PictureButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

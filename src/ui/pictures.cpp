@@ -8,6 +8,7 @@
 #include <QPolygonF>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -16,6 +17,41 @@ namespace kalvendo {
 namespace {
 
 const QColor red(200, 0, 0);
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(const QColor& c) {
+    auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Words read on a face from a contrast of 4.5, symbols stand out from one of 3.
+constexpr double wordContrast = 4.5;
+constexpr double symbolContrast = 3;
+
+// The colour made lighter (or darker, towards the ink) in small steps of its
+// lightness until it stands out from the face; its hue stays.
+QColor standingOut(const QColor& colour, const QColor& face, const QColor& ink) {
+    const bool lighter = luminance(ink) > luminance(face);
+    float hue = 0, saturation = 0, lightness = 0;
+    colour.getHslF(&hue, &saturation, &lightness);
+    QColor shown = colour;
+    while (contrastRatio(shown, face) < symbolContrast && lightness > 0 && lightness < 1) {
+        lightness = std::clamp(lightness + (lighter ? 0.02f : -0.02f), 0.0f, 1.0f);
+        shown = QColor::fromHslF(hue, saturation, lightness).toRgb();
+    }
+    return shown;
+}
+
+QColor mixed(const QColor& a, const QColor& b) {
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
 
 // Each picture's logical size and the part of it that its symbol and words may use.
 struct PictureLayout {
@@ -57,46 +93,46 @@ QRect deviceRect(const QRect& logical, qreal ratio) {
 
 // The bevel, in device pixels and without antialiasing, so that its edges stay sharp
 // at any ratio.
-void drawBevel(QPainter& p, QSize size, int band, bool pressed) {
+void drawBevel(QPainter& p, QSize size, int band, bool pressed, const PictureColours& colours) {
     const int w = size.width(), h = size.height();
-    const QColor topLeft = pressed ? bevelDark : bevelLight;
-    const QColor bottomRight = pressed ? bevelLight : bevelDark;
+    const QColor topLeft = pressed ? colours.dark : colours.light;
+    const QColor bottomRight = pressed ? colours.light : colours.dark;
     p.fillRect(0, 0, w, band, topLeft);
     p.fillRect(0, 0, band, h, topLeft);
     p.fillRect(0, h - band, w, band, bottomRight);
     p.fillRect(w - band, 0, band, h, bottomRight);
     if (!pressed) {
-        p.fillRect(band, h - 2 * band, w - 2 * band, band, bevelShadow);
-        p.fillRect(w - 2 * band, band, band, h - 2 * band, bevelShadow);
+        p.fillRect(band, h - 2 * band, w - 2 * band, band, colours.shadow);
+        p.fillRect(w - 2 * band, band, band, h - 2 * band, colours.shadow);
     }
 }
 
-void triangle(QPainter& p, QPointF at, qreal width, qreal height) {
+void triangle(QPainter& p, QPointF at, qreal width, qreal height, const QColor& colour) {
     const QPolygonF shape({at, at + QPointF(width, height / 2), at + QPointF(0, height)});
     p.setPen(Qt::NoPen);
-    p.setBrush(red);
+    p.setBrush(colour);
     p.drawPolygon(shape);
 }
 
 // A word at most pixels high, smaller where a longer word (a translation) would not
 // fit the width.
-void label(QPainter& p, const QRectF& r, const QString& text, int pixels) {
+void label(QPainter& p, const QRectF& r, const QString& text, int pixels, const QColor& ink) {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setBold(true);
     font.setPixelSize(pixels);
     while (pixels > 8 && QFontMetricsF(font).horizontalAdvance(text) > r.width() - 2)
         font.setPixelSize(--pixels);
     p.setFont(font);
-    p.setPen(Qt::black);
+    p.setPen(ink);
     p.drawText(r, Qt::AlignCenter, text);
 }
 
 // The drive's outline and slot are whole device pixels, like the bevel.
-void drive(QPainter& p, qreal ratio, int band, int shift) {
+void drive(QPainter& p, qreal ratio, int band, int shift, const PictureColours& colours) {
     const QRect outline = deviceRect(QRect(18, 26, 51, 19), ratio).translated(shift, shift);
-    p.fillRect(outline, Qt::black);
-    p.fillRect(outline.adjusted(band, band, -band, -band), QColor(150, 150, 150));
-    p.fillRect(deviceRect(QRect(24, 33, 27, 4), ratio).translated(shift, shift), Qt::black);
+    p.fillRect(outline, colours.ink);
+    p.fillRect(outline.adjusted(band, band, -band, -band), colours.driveBody);
+    p.fillRect(deviceRect(QRect(24, 33, 27, 4), ratio).translated(shift, shift), colours.driveSlot);
     p.save();
     p.translate(shift, shift);
     p.scale(ratio, ratio);
@@ -107,35 +143,36 @@ void drive(QPainter& p, qreal ratio, int band, int shift) {
     p.restore();
 }
 
-void disc(QPainter& p, QPointF centre, qreal radius) {
+void disc(QPainter& p, QPointF centre, qreal radius, const PictureColours& colours) {
     QRadialGradient shine(centre, radius);
     shine.setColorAt(0, QColor(235, 235, 250));
     shine.setColorAt(1, QColor(150, 170, 210));
-    p.setPen(QPen(Qt::black, 1));
+    p.setPen(QPen(colours.ink, 1));
     p.setBrush(shine);
     p.drawEllipse(centre, radius, radius);
-    p.setBrush(faceColour);
+    p.setBrush(colours.face);
     p.drawEllipse(centre, radius / 4, radius / 4);
 }
 
 // The symbols and words drawn in logical pixels, scaled to the ratio.
-void drawScaledContent(QPainter& p, const QString& caption, qreal ratio, int shift) {
+void drawScaledContent(QPainter& p, const QString& caption, qreal ratio, int shift,
+                       const PictureColours& colours) {
     p.save();
     p.translate(shift, shift);
     p.scale(ratio, ratio);
     if (caption == QLatin1String("PLAY")) {
-        triangle(p, {11, 7}, 12, 16);
+        triangle(p, {11, 7}, 12, 16, colours.red);
     } else if (caption == QLatin1String("PLAYALL")) {
-        triangle(p, {10, 7}, 12, 16);
-        label(p, QRectF(26, 0, 52, 31), pictureWord(caption), 16);
-        triangle(p, {82, 7}, 12, 16);
+        triangle(p, {10, 7}, 12, 16, colours.red);
+        label(p, QRectF(26, 0, 52, 31), pictureWord(caption), 16, colours.ink);
+        triangle(p, {82, 7}, 12, 16, colours.red);
     } else if (caption == QLatin1String("SCANHD")) {
-        label(p, QRectF(0, 2, 87, 20), pictureWord(caption), 14);
+        label(p, QRectF(0, 2, 87, 20), pictureWord(caption), 14, colours.ink);
     } else if (caption == QLatin1String("SCANCD")) {
-        label(p, QRectF(0, 2, 87, 20), pictureWord(caption), 14);
-        disc(p, QPointF(43.5, 35.5), 12);
+        label(p, QRectF(0, 2, 87, 20), pictureWord(caption), 14, colours.ink);
+        disc(p, QPointF(43.5, 35.5), 12, colours);
     } else if (caption == QLatin1String("HILFE")) {
-        label(p, QRectF(0, 0, 87, 31), pictureWord(caption), 16);
+        label(p, QRectF(0, 0, 87, 31), pictureWord(caption), 16, colours.ink);
     }
     p.restore();
 }
@@ -201,31 +238,61 @@ QRect pictureContent(const QString& caption, bool pressed, qreal ratio) {
     return deviceRect(layoutOf(caption).content, ratio).translated(shift, shift);
 }
 
-QImage buttonImage(const QString& caption, bool pressed, qreal ratio) {
+PictureColours lightPictureColours() {
+    return {faceColour, bevelLight, bevelDark, bevelShadow,
+            Qt::black,  red,        stopBlue,  QColor(150, 150, 150),
+            Qt::black};
+}
+
+PictureColours pictureColours(const QPalette& palette) {
+    auto colour = [&palette](QPalette::ColorRole role) {
+        return palette.color(QPalette::Active, role).toRgb();
+    };
+    const QColor face = colour(QPalette::Button);
+    QColor ink = colour(QPalette::ButtonText);
+    if (luminance(ink) <= luminance(face))
+        return lightPictureColours();
+    if (contrastRatio(ink, face) < wordContrast)
+        ink = contrastRatio(Qt::white, face) >= contrastRatio(Qt::black, face) ? QColor(Qt::white)
+                                                                               : QColor(Qt::black);
+    return {face,
+            colour(QPalette::Light),
+            colour(QPalette::Shadow),
+            colour(QPalette::Dark),
+            ink,
+            standingOut(red, face, ink),
+            standingOut(stopBlue, face, ink),
+            mixed(face, ink),
+            colour(QPalette::Shadow)};
+}
+
+QImage buttonImage(const QString& caption, bool pressed, qreal ratio,
+                   const PictureColours& colours) {
     const QSize size = pictureDeviceSize(caption, ratio);
     const int band = bevelBand(ratio);
     const int shift = pressed ? band : 0;
     QImage picture(size, QImage::Format_RGB32);
-    picture.fill(faceColour);
+    picture.fill(colours.face);
     {
         QPainter p(&picture);
-        drawBevel(p, size, band, pressed);
+        drawBevel(p, size, band, pressed, colours);
         p.setClipRect(pictureContent(caption, pressed, ratio));
         if (caption == QLatin1String("STOP"))
-            p.fillRect(pictureContent(caption, pressed, ratio), stopBlue);
+            p.fillRect(pictureContent(caption, pressed, ratio), colours.blue);
         if (caption == QLatin1String("SCANHD"))
-            drive(p, ratio, band, shift);
+            drive(p, ratio, band, shift, colours);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        drawScaledContent(p, caption, ratio, shift);
+        drawScaledContent(p, caption, ratio, shift, colours);
     }
     // Set only now: painting went in device pixels.
     picture.setDevicePixelRatio(ratio);
     return picture;
 }
 
-QPixmap buttonPicture(const QString& caption, bool pressed, qreal ratio) {
-    return QPixmap::fromImage(buttonImage(caption, pressed, ratio));
+QPixmap buttonPicture(const QString& caption, bool pressed, qreal ratio,
+                      const PictureColours& colours) {
+    return QPixmap::fromImage(buttonImage(caption, pressed, ratio, colours));
 }
 
 QIcon playingIcon() {
@@ -237,7 +304,7 @@ QIcon playingIcon() {
             QPainter p(&picture);
             p.setRenderHint(QPainter::Antialiasing);
             p.scale(size / 16.0, size / 16.0);
-            triangle(p, {4, 2}, 10, 12);
+            triangle(p, {4, 2}, 10, 12, red);
             p.end();
             made.addPixmap(QPixmap::fromImage(picture));
         }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
@@ -23,7 +24,9 @@ namespace kalvendo {
 // and the face elsewhere. Pressed, the outer ring is bevelDark at the top and left
 // and bevelLight at the bottom and right, and the inner ring is the face. Symbols
 // and words stay inside pictureContent(caption, pressed, ratio); every other pixel
-// is faceColour. The Stop picture's blue square fills its content exactly.
+// is faceColour. The Stop picture's blue square fills its content exactly. These are
+// the colours of lightPictureColours(); drawn in other PictureColours, the pictures
+// take the face, bevel and symbol colours from there, pixel for pixel the same way.
 QSize pictureSize(const QString& caption);
 // The word a picture shows ("All", "Scan HD", "Scan CD", "Help"), in the window's
 // language; empty for a picture without one.
@@ -31,14 +34,34 @@ QString pictureWord(const QString& caption);
 QSize pictureDeviceSize(const QString& caption, qreal ratio);
 int bevelBand(qreal ratio);
 QRect pictureContent(const QString& caption, bool pressed, qreal ratio);
-QImage buttonImage(const QString& caption, bool pressed, qreal ratio);
-QPixmap buttonPicture(const QString& caption, bool pressed, qreal ratio);
 
 inline const QColor faceColour{192, 192, 192};
 inline const QColor bevelLight{255, 255, 255};
 inline const QColor bevelDark{64, 64, 64};
 inline const QColor bevelShadow{128, 128, 128};
 inline const QColor stopBlue{0, 0, 190};
+
+// The colours of a picture: its face, the bevel's light, dark and shadow rings, the
+// ink of words and outlines, the red of the Play triangles, the blue of the Stop
+// square, and the drive's body and slot.
+struct PictureColours {
+    QColor face, light, dark, shadow, ink, red, blue, driveBody, driveSlot;
+};
+
+// The grey face the pictures have always had, with black words.
+PictureColours lightPictureColours();
+// The colours for a palette. A light palette (its button text darker than its
+// buttons) keeps the grey pictures as they are: its own button colour, such as
+// Fusion's near-white, would change the look of the window. A dark palette gives the
+// face its Button colour, the bevel its Light, Shadow and Dark, and the words its
+// ButtonText, or white or black where that text would not read on the face; the red
+// and blue move towards the ink's lightness until they stand out from the face.
+PictureColours pictureColours(const QPalette& palette);
+
+QImage buttonImage(const QString& caption, bool pressed, qreal ratio,
+                   const PictureColours& colours = lightPictureColours());
+QPixmap buttonPicture(const QString& caption, bool pressed, qreal ratio,
+                      const PictureColours& colours = lightPictureColours());
 
 // Icon 128 (the window's and the desktop's) on a transparent square of the given
 // size in device pixels, and icon 129 (the About box's) of a logical size drawn for

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace kalvendo;
 
@@ -20,18 +21,25 @@ namespace {
 const char* const captions[] = {"PLAY", "PLAYALL", "STOP", "SCANHD", "SCANCD", "HILFE"};
 const qreal ratios[] = {1, 1.25, 1.5, 2};
 
+// The colours of a picture's two rings and its face.
+struct Frame {
+    QColor light, dark, shadow, face;
+};
+const Frame greyFrame{bevelLight, bevelDark, bevelShadow, faceColour};
+
 // The colour the bevel promises for a pixel, or nothing for the pixels inside it.
-std::optional<QColor> bevelColour(QPoint at, QSize size, int band, bool pressed) {
+std::optional<QColor> bevelColour(QPoint at, QSize size, int band, bool pressed,
+                                  const Frame& frame = greyFrame) {
     const int x = at.x(), y = at.y(), w = size.width(), h = size.height();
     const bool outer = x < band || y < band || x >= w - band || y >= h - band;
     const bool inner = x < 2 * band || y < 2 * band || x >= w - 2 * band || y >= h - 2 * band;
     if (outer) {
         const bool bottomRight = x >= w - band || y >= h - band;
-        return bottomRight == pressed ? bevelLight : bevelDark;
+        return bottomRight == pressed ? frame.light : frame.dark;
     }
     if (inner) {
         const bool bottomRight = x >= w - 2 * band || y >= h - 2 * band;
-        return bottomRight && !pressed ? bevelShadow : faceColour;
+        return bottomRight && !pressed ? frame.shadow : frame.face;
     }
     return std::nullopt;
 }
@@ -84,6 +92,66 @@ QPalette darkPalette() {
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
     return p;
+}
+
+// Dark palettes as desktops and users make them: grey, coloured, one whose button
+// text would not read on its buttons, and the program's own.
+std::vector<std::pair<QString, QPalette>> darkPalettes() {
+    QPalette navy(QColor(28, 38, 64), QColor(20, 26, 44));
+    navy.setColor(QPalette::ButtonText, QColor(235, 225, 190));
+    QPalette murky(QColor(60, 60, 60), QColor(60, 60, 60));
+    murky.setColor(QPalette::ButtonText, QColor(95, 95, 95));
+    return {{QStringLiteral("grey"), darkPalette()},
+            {QStringLiteral("navy"), navy},
+            {QStringLiteral("murky"), murky},
+            {QStringLiteral("the program's"), MainApp::darkPalette()}};
+}
+
+// The parts of the pictures, in logical pixels of the raised picture: words must read
+// on the face as text does, symbols stand out from it as a control's parts do.
+struct PicturePart {
+    const char* caption;
+    QRect area;
+    double contrast;
+};
+const PicturePart pictureParts[] = {
+    {"PLAY", {11, 7, 12, 16}, 3},      {"PLAYALL", {10, 7, 12, 16}, 3},
+    {"PLAYALL", {26, 0, 52, 31}, 4.5}, {"PLAYALL", {82, 7, 12, 16}, 3},
+    {"STOP", {9, 8, 14, 14}, 3},       {"SCANHD", {0, 2, 87, 20}, 4.5},
+    {"SCANHD", {18, 26, 51, 19}, 3},   {"SCANCD", {0, 2, 87, 20}, 4.5},
+    {"SCANCD", {31, 23, 26, 26}, 3},   {"HILFE", {0, 0, 87, 31}, 4.5},
+};
+
+// The colour of the most pixels in an area that are not the face, and how many.
+std::pair<QColor, int> mainColourBesides(const QImage& image, const QRect& area, QColor face) {
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) != face)
+                ++counts[image.pixel(x, y)];
+    if (counts.empty())
+        return {face, 0};
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
+    return {QColor(most->first), most->second};
+}
+
+// Where a shown button differs from its picture in the given colours, or nothing.
+QString differenceFromPicture(PictureButton* button, bool pressed, qreal ratio,
+                              const PictureColours& colours) {
+    button->setDown(pressed);
+    const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    button->setDown(false);
+    const QImage picture = buttonImage(button->text(), pressed, ratio, colours);
+    if (shown.size() != picture.size())
+        return button->text() + QStringLiteral(": size");
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != picture.pixel(x, y))
+                return where(qPrintable(button->text()), pressed, ratio, {x, y}) +
+                       QStringLiteral(" is ") + QColor(shown.pixel(x, y)).name() +
+                       QStringLiteral(", not ") + QColor(picture.pixel(x, y)).name();
+    return {};
 }
 
 } // namespace
@@ -186,6 +254,114 @@ class DrawingTest : public QObject {
                             qPrintable(where(qPrintable(button->text()), pressed, scale, {x, y})));
             }
             button->setDown(false);
+        }
+    }
+
+    // On a dark palette the face is the palette's button colour and the bevel its
+    // light and dark shades, the words read on the face and the coloured symbols stand
+    // out from it; a light palette keeps the grey pictures to the last pixel.
+    void picturesTakeADarkPalettesColoursAndKeepTheGreyOnALightOne() {
+        const QPalette lightPalettes[] = {QApplication::style()->standardPalette(),
+                                          QPalette(QColor(250, 240, 200))};
+        for (const QPalette& light : lightPalettes)
+            for (const char* caption : captions)
+                for (qreal ratio : ratios)
+                    for (bool pressed : {false, true})
+                        QCOMPARE(buttonImage(QLatin1String(caption), pressed, ratio,
+                                             pictureColours(light)),
+                                 buttonImage(QLatin1String(caption), pressed, ratio));
+        for (const auto& [name, palette] : darkPalettes()) {
+            // As an image's pixels give them, for comparing.
+            auto rgb = [&palette](QPalette::ColorRole role) {
+                return QColor(palette.color(role).rgb());
+            };
+            const QColor face = rgb(QPalette::Button);
+            const Frame frame{rgb(QPalette::Light), rgb(QPalette::Shadow), rgb(QPalette::Dark),
+                              face};
+            for (const char* caption : captions) {
+                for (qreal ratio : ratios) {
+                    const int band = std::max(1, qRound(ratio));
+                    for (bool pressed : {false, true}) {
+                        const QImage image = buttonImage(QLatin1String(caption), pressed, ratio,
+                                                         pictureColours(palette));
+                        const QRect content =
+                            pictureContent(QLatin1String(caption), pressed, ratio);
+                        for (int y = 0; y < image.height(); ++y) {
+                            for (int x = 0; x < image.width(); ++x) {
+                                const QPoint at(x, y);
+                                std::optional<QColor> expected =
+                                    bevelColour(at, image.size(), band, pressed, frame);
+                                if (!expected && !content.contains(at))
+                                    expected = face;
+                                const QColor pixel = image.pixelColor(at);
+                                QVERIFY2(!expected || pixel == *expected,
+                                         qPrintable(name + QStringLiteral(": ") +
+                                                    where(caption, pressed, ratio, at) +
+                                                    QStringLiteral(" is ") + pixel.name() +
+                                                    QStringLiteral(", not ") + expected->name()));
+                            }
+                        }
+                        for (const PicturePart& part : pictureParts) {
+                            if (QLatin1String(part.caption) != QLatin1String(caption))
+                                continue;
+                            const int shift = pressed ? band : 0;
+                            const QRect area = QRectF(QPointF(part.area.topLeft()) * ratio,
+                                                      QSizeF(part.area.size()) * ratio)
+                                                   .toAlignedRect()
+                                                   .translated(shift, shift)
+                                                   .intersected(content);
+                            const auto [colour, pixels] = mainColourBesides(image, area, face);
+                            const QString what = name + QStringLiteral(": ") +
+                                                 where(caption, pressed, ratio, area.topLeft()) +
+                                                 QStringLiteral(", ") + colour.name() +
+                                                 QStringLiteral(" on ") + face.name();
+                            QVERIFY2(pixels >= 10 * ratio * ratio, qPrintable(what));
+                            QVERIFY2(contrast(colour, face) >= part.contrast,
+                                     qPrintable(what + QStringLiteral(": contrast ") +
+                                                QString::number(contrast(colour, face))));
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // A palette given to the application or to the window while it is shown draws
+    // the buttons anew in its colours; the light palette brings the grey back.
+    void buttonsFollowThePaletteWhileShown() {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        const QPalette light = QApplication::style()->standardPalette();
+        const QPalette dark = darkPalette();
+        QApplication::setPalette(light);
+        MainDialog w(&dialogs, &media);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const qreal ratio = w.devicePixelRatioF();
+        QCOMPARE(pictureColours(dark).face, dark.color(QPalette::Button));
+        const struct {
+            const char* step;
+            std::function<void()> change;
+            PictureColours colours;
+        } steps[] = {
+            {"dark application palette", [&] { QApplication::setPalette(dark); },
+             pictureColours(dark)},
+            {"light application palette", [&] { QApplication::setPalette(light); },
+             lightPictureColours()},
+            {"dark window palette", [&] { w.setPalette(dark); }, pictureColours(dark)},
+            {"window palette unset", [&] { w.setPalette(QPalette()); }, lightPictureColours()},
+        };
+        for (const auto& step : steps) {
+            step.change();
+            // Widgets hear of the application's palette from the event loop.
+            QApplication::processEvents();
+            for (PictureButton* button : {w.playButton, w.playAllButton, w.stopButton,
+                                          w.scanHdButton, w.scanCdButton, w.helpButton})
+                for (bool pressed : {false, true}) {
+                    const QString difference =
+                        differenceFromPicture(button, pressed, ratio, step.colours);
+                    QVERIFY2(difference.isEmpty(), qPrintable(QLatin1String(step.step) +
+                                                              QStringLiteral(": ") + difference));
+                }
         }
     }
 
