@@ -1183,4 +1183,26 @@ automatisch löschen</translation>
         <translation>wird gelesen…</translation>
     </message>
 </context>
+<context>
+    <name>kalvendo::WindowDrop</name>
+    <message>
+        <source>A database is opened only when it is dropped alone.</source>
+        <translation>Eine Datenbank wird nur geöffnet, wenn sie allein abgelegt wird.</translation>
+    </message>
+    <message>
+        <source>FLAC, Ogg and MP3 files are taken only with &quot;Also FLAC, Ogg and MP3 files&quot; in the Options.</source>
+        <translation>FLAC-, Ogg- und MP3-Dateien werden nur mit „Auch FLAC-, Ogg- und MP3-Dateien“ in den Optionen übernommen.</translation>
+    </message>
+    <message>
+        <source>Only a database (.kvd), folders and sound files on this computer can be dropped here.</source>
+        <translation>Hier lassen sich nur eine Datenbank (.kvd), Ordner und Sound-Dateien dieses Computers ablegen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n dropped item(s) left out: not a database, folder or sound file that is taken</source>
+        <translation>
+            <numerusform>%n abgelegtes Element ausgelassen: keine Datenbank, kein Ordner und keine übernommene Sound-Datei</numerusform>
+            <numerusform>%n abgelegte Elemente ausgelassen: keine Datenbank, kein Ordner und keine übernommene Sound-Datei</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

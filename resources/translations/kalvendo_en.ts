@@ -1183,4 +1183,26 @@ references</translation>
         <translation>reading…</translation>
     </message>
 </context>
+<context>
+    <name>kalvendo::WindowDrop</name>
+    <message>
+        <source>A database is opened only when it is dropped alone.</source>
+        <translation>A database is opened only when it is dropped alone.</translation>
+    </message>
+    <message>
+        <source>FLAC, Ogg and MP3 files are taken only with &quot;Also FLAC, Ogg and MP3 files&quot; in the Options.</source>
+        <translation>FLAC, Ogg and MP3 files are taken only with &quot;Also FLAC, Ogg and MP3 files&quot; in the Options.</translation>
+    </message>
+    <message>
+        <source>Only a database (.kvd), folders and sound files on this computer can be dropped here.</source>
+        <translation>Only a database (.kvd), folders and sound files on this computer can be dropped here.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n dropped item(s) left out: not a database, folder or sound file that is taken</source>
+        <translation>
+            <numerusform>%n dropped item left out: not a database, folder or sound file that is taken</numerusform>
+            <numerusform>%n dropped items left out: not a database, folder or sound file that is taken</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -25,18 +25,33 @@ const std::string& announced(const std::string& folder, const FolderHook* before
     return folder;
 }
 
+// The patterns of a scan's searches, in their order; the compressed files' last.
+const std::initializer_list<std::string_view> aiffPatterns{"*.aif", "*.aiff", "*.aifc"};
+const std::initializer_list<std::string_view> wavPatterns{"*.wav", "*.wave"};
+const std::initializer_list<std::string_view> flacPatterns{"*.flac"};
+const std::initializer_list<std::string_view> oggPatterns{"*.ogg", "*.oga", "*.opus"};
+const std::initializer_list<std::string_view> mp3Patterns{"*.mp3"};
+
 } // namespace
+
+bool isScannedSoundFile(std::string_view name, bool compressed) {
+    const std::initializer_list<std::string_view> searches[] = {
+        aiffPatterns, wavPatterns, flacPatterns, oggPatterns, mp3Patterns};
+    for (std::size_t i = 0; i < (compressed ? std::size(searches) : 2); ++i)
+        for (const std::string_view pattern : searches[i])
+            if (matchesPattern(name, pattern))
+                return true;
+    return false;
+}
 
 FolderRead::FolderRead(const std::string& folder, bool compressed, const FolderHook* beforeListing)
     : folder(folder), listing(announced(folder, beforeListing), "*.*") {
-    searches.emplace_back(listing,
-                          std::initializer_list<std::string_view>{"*.aif", "*.aiff", "*.aifc"});
-    searches.emplace_back(listing, std::initializer_list<std::string_view>{"*.wav", "*.wave"});
+    searches.emplace_back(listing, aiffPatterns);
+    searches.emplace_back(listing, wavPatterns);
     if (compressed) {
-        searches.emplace_back(listing, std::initializer_list<std::string_view>{"*.flac"});
-        searches.emplace_back(listing,
-                              std::initializer_list<std::string_view>{"*.ogg", "*.oga", "*.opus"});
-        searches.emplace_back(listing, std::initializer_list<std::string_view>{"*.mp3"});
+        searches.emplace_back(listing, flacPatterns);
+        searches.emplace_back(listing, oggPatterns);
+        searches.emplace_back(listing, mp3Patterns);
     }
     for (const DirectorySearch& search : searches)
         soundFileCount_ += search.entries().size();

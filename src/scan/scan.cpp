@@ -46,11 +46,12 @@ int defaultScanThreads() {
 }
 
 TreeScan::TreeScan(App& app, std::vector<std::string> folders, std::string_view medium, int threads,
-                   bool eachMessageAtOnce, FolderHook beforeListing)
+                   bool eachMessageAtOnce, FolderHook beforeListing,
+                   const std::vector<std::string>& files)
     : app_(app), medium_(medium), eachMessageAtOnce_(eachMessageAtOnce),
       job_(std::make_unique<ScanJob>(std::move(folders), app.settings.scanSubdirectories,
                                      app.settings.compressedFiles, threads,
-                                     std::move(beforeListing))) {}
+                                     std::move(beforeListing), filesByFolder(files))) {}
 
 bool TreeScan::addFound(Clock::time_point until) {
     if (over_)
@@ -190,8 +191,8 @@ void tellScanCancelled(App& app, const ScanResult& result) {
                               " files added");
 }
 
-ScanRequest hardDiskScanOf(std::vector<std::string> folders) {
-    return {std::move(folders), "HDD", "HD-Scan completed"};
+ScanRequest hardDiskScanOf(std::vector<std::string> folders, std::vector<std::string> files) {
+    return {std::move(folders), "HDD", "HD-Scan completed", std::move(files)};
 }
 
 ScanRequest askForHardDiskScan(App& app) {
@@ -209,13 +210,14 @@ std::optional<ScanRequest> askForCdScan(App& app) {
     std::optional<std::string> title = app.dialogs.askCdTitle();
     if (!title)
         return std::nullopt;
-    return ScanRequest{{folderOfChosenPath(*chosen)}, std::move(*title), "CD-Scan completed"};
+    return ScanRequest{{folderOfChosenPath(*chosen)}, std::move(*title), "CD-Scan completed", {}};
 }
 
 namespace {
 
 void scanToTheEnd(App& app, const ScanRequest& request) {
-    TreeScan scan(app, request.folders, request.medium);
+    TreeScan scan(app, request.folders, request.medium, defaultScanThreads(), true, {},
+                  request.files);
     while (!scan.addFound())
         scan.waitForFound(std::chrono::milliseconds(20));
     finishScan(app, scan.result(), request.endMessage);

@@ -39,15 +39,22 @@ std::vector<std::string> foldersNotRead(const ScanResult& result);
 int defaultScanThreads();
 
 // What a scan command asked for: the folders to walk (none when its picker was
-// cancelled), the medium of its entries and its message at the end.
+// cancelled), the medium of its entries and its message at the end; after the
+// folders, files to add alone (paths), each as a scan of its folder adds it.
 struct ScanRequest {
     std::vector<std::string> folders;
     std::string medium;
     std::string endMessage;
+    std::vector<std::string> files;
 };
 
-// The scan that the Scan HD button starts for these folders, one after another.
-ScanRequest hardDiskScanOf(std::vector<std::string> folders);
+// The scan that the Scan HD button starts for these folders, one after another, and
+// then for these files alone (what is dropped on the window).
+ScanRequest hardDiskScanOf(std::vector<std::string> folders, std::vector<std::string> files = {});
+
+// Whether a scan takes a file of this name: its searches find AIFF and WAV files,
+// and FLAC, Ogg and MP3 files when compressed files are looked for too.
+bool isScannedSoundFile(std::string_view name, bool compressed);
 // The questions of the menu commands: the folder (and the CD's title). Scan HD always
 // goes on, to say it is done even when its picker was cancelled; Scan CD ends when
 // either question is cancelled.
@@ -61,7 +68,8 @@ std::optional<ScanRequest> askForCdScan(App& app);
 // below it when scanSubdirectories is on) and adds every AIFF and WAV file (and
 // FLAC, Ogg and MP3 file when compressedFiles is on) that the catalogue does not
 // hold yet, with its row and the given medium; shows "Scanning " and each folder as
-// it comes to be added.
+// it comes to be added. Then it adds the files given, each as a scan of its folder
+// would, and no other file of their folders.
 class TreeScan {
   public:
     using Clock = std::chrono::steady_clock;
@@ -69,7 +77,7 @@ class TreeScan {
     // that does not return to the window's events until the scan is over.
     TreeScan(App& app, std::vector<std::string> folders, std::string_view medium,
              int threads = defaultScanThreads(), bool eachMessageAtOnce = true,
-             FolderHook beforeListing = {});
+             FolderHook beforeListing = {}, const std::vector<std::string>& files = {});
 
     // Adds what the walk has found, until the time given is up or nothing waits.
     // True once the scan is over: everything the walk found has been added, or it

@@ -1,6 +1,8 @@
 #include "scan/scan_job.h"
 
+#include <algorithm>
 #include <system_error>
+#include <unordered_map>
 
 namespace kalvendo {
 
@@ -12,10 +14,32 @@ constexpr std::size_t maxFilesWaiting = 1 << 15;
 
 } // namespace
 
+std::vector<FilesOfFolder> filesByFolder(const std::vector<std::string>& paths) {
+    std::vector<FilesOfFolder> groups;
+    std::unordered_map<std::string, std::size_t> groupOf;
+    for (const std::string& path : paths) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash + 1 == path.size())
+            continue;
+        // A file of the root folder lies in "", as a scan of the root names it.
+        std::string folder = path.substr(0, slash);
+        const auto [at, isNew] = groupOf.try_emplace(folder, groups.size());
+        if (isNew)
+            groups.push_back({std::move(folder), {}});
+        groups[at->second].names.push_back(path.substr(slash + 1));
+    }
+    for (FilesOfFolder& group : groups) {
+        std::sort(group.names.begin(), group.names.end());
+        group.names.erase(std::unique(group.names.begin(), group.names.end()), group.names.end());
+    }
+    return groups;
+}
+
 ScanJob::ScanJob(std::vector<std::string> roots, bool descend, bool compressed, int threads,
-                 FolderHook beforeListing)
-    : roots_(std::move(roots)), descend_(descend), compressed_(compressed),
-      threads_(std::max(threads, 1)), beforeListing_(std::move(beforeListing)) {
+                 FolderHook beforeListing, std::vector<FilesOfFolder> files)
+    : roots_(std::move(roots)), files_(std::move(files)), descend_(descend),
+      compressed_(compressed), threads_(std::max(threads, 1)),
+      beforeListing_(std::move(beforeListing)) {
     try {
         walker_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
@@ -100,8 +124,15 @@ void ScanJob::endWalk() {
 bool ScanJob::walkStep() {
     while (queue_.empty()) {
         prefetch_.reset();
-        if (nextRoot_ == roots_.size())
-            return false;
+        if (nextRoot_ == roots_.size()) {
+            if (nextFiles_ == files_.size())
+                return false;
+            // The folder of chosen files is read on its own, and not below it.
+            const FilesOfFolder& files = files_[nextFiles_++];
+            stopWhenTold();
+            hand(FolderRead(files.folder, compressed_, &beforeListing_), false, &files.names);
+            return true;
+        }
         queue_.push_back(roots_[nextRoot_++]);
         if (threads_ > 1) {
             prefetch_.emplace(threads_, descend_, compressed_, &beforeListing_);
@@ -136,18 +167,24 @@ void ScanJob::takeFolder(const std::string& folder) {
         prefetch_->restart(queue_);
 }
 
-void ScanJob::hand(const FolderRead& read, bool headsRead) {
+void ScanJob::hand(const FolderRead& read, bool headsRead,
+                   const std::vector<std::string>* onlyNames) {
     FoundFolder found;
     found.folder = read.folder;
     found.failure = read.listing.failure();
     found.listed = !read.listing.empty();
     if (found.listed) {
-        if (descend_)
+        if (descend_ && onlyNames == nullptr)
             for (std::string& subfolder : subfoldersOf(read.listing, read.folder))
                 queue_.push_back(std::move(subfolder));
-        found.files.reserve(read.soundFileCount());
+        found.files.reserve(onlyNames ? onlyNames->size() : read.soundFileCount());
         for (std::size_t i = 0; i < read.soundFileCount(); ++i) {
             stopWhenTold();
+            // A chosen file keeps its place among the folder's sound files: the same
+            // entry as a scan of the whole folder makes of it.
+            if (onlyNames != nullptr &&
+                !std::binary_search(onlyNames->begin(), onlyNames->end(), read.soundFile(i).name))
+                continue;
             found.files.push_back({read.soundFile(i).name,
                                    headsRead ? read.heads[i] : read.readHead(i),
                                    read.firstOfItsSearch(i)});

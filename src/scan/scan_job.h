@@ -36,15 +36,26 @@ struct FoundFolder {
     std::size_t foldersKnown = 0;
 };
 
+// Files that a scan adds alone, without the rest of their folder: the folder, as a
+// scan of it names it, and their names there.
+struct FilesOfFolder {
+    std::string folder;
+    std::vector<std::string> names;
+};
+// The paths grouped by their folders, in the order in which each folder first comes;
+// the names of each folder sorted, each once.
+std::vector<FilesOfFolder> filesByFolder(const std::vector<std::string>& paths);
+
 // Walks folder trees breadth-first on threads of its own: one walker, and with more
 // than one thread that many workers that list folders and read heads ahead. It reads
 // only the file system and what it was handed; it never touches a catalogue. What it
 // finds waits, in the walk's order, for the thread that owns the catalogue to take
-// it; while too much waits, the walk waits too.
+// it; while too much waits, the walk waits too. After the trees it reads the folders
+// of files, each without going below it, and hands on only those files of its own.
 class ScanJob {
   public:
     ScanJob(std::vector<std::string> roots, bool descend, bool compressed, int threads,
-            FolderHook beforeListing = {});
+            FolderHook beforeListing = {}, std::vector<FilesOfFolder> files = {});
     ~ScanJob(); // cancels and waits for its threads
     ScanJob(const ScanJob&) = delete;
     ScanJob& operator=(const ScanJob&) = delete;
@@ -68,16 +79,19 @@ class ScanJob {
     void walkInline();
     void endWalk();
     void takeFolder(const std::string& folder);
-    void hand(const FolderRead& read, bool headsRead);
+    void hand(const FolderRead& read, bool headsRead,
+              const std::vector<std::string>* onlyNames = nullptr);
     void stopWhenTold() const;
 
     const std::vector<std::string> roots_;
+    const std::vector<FilesOfFolder> files_;
     const bool descend_;
     const bool compressed_;
     const int threads_;
     const FolderHook beforeListing_;
     // The walk's state, which only the walking thread touches.
     std::size_t nextRoot_ = 0;
+    std::size_t nextFiles_ = 0;
     std::deque<std::string> queue_;
     std::optional<FolderPrefetch> prefetch_;
     std::size_t walked_ = 0;

@@ -16,11 +16,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QSessionManager>
 #include <QShortcut>
+#include <QTimer>
 #include <QWindow>
 
 namespace kalvendo {
@@ -135,6 +138,8 @@ MainDialog::MainDialog(Dialogs* dialogs, MediaControl* media) {
     app_->settings.applyStartValues();
     app_->showTitle();
     connect(qApp, &QGuiApplication::commitDataRequest, this, &MainDialog::commitData);
+    // Files and folders dropped anywhere on the window; the filter field takes text.
+    setAcceptDrops(true);
 
     // The window starts at the size of its template and may grow: the list takes the
     // room, the controls beside and below it keep to the right and the bottom edge.
@@ -551,8 +556,9 @@ void MainDialog::startScan(ScanRequest request) {
     scan_->start(std::move(request));
 }
 
-void MainDialog::scanFolders(const std::vector<std::string>& folders) {
-    startScan(hardDiskScanOf(folders));
+void MainDialog::scanFolders(const std::vector<std::string>& folders,
+                             const std::vector<std::string>& files) {
+    startScan(hardDiskScanOf(folders, files));
 }
 
 // True, after telling the user, when the command must wait for the scan.
@@ -615,6 +621,72 @@ void MainDialog::closeEvent(QCloseEvent* event) {
     if (help_)
         help_->close();
     event->accept();
+}
+
+namespace {
+
+bool startedIn(const QWidget* window, const QDropEvent* event) {
+    const auto* source = qobject_cast<const QWidget*>(event->source());
+    return source != nullptr && source->window() == window;
+}
+
+} // namespace
+
+// A drag from elsewhere is taken where it holds something to open or scan; the
+// message field tells what it leaves out. The files are only read: the drop takes
+// copies or links, never a move. A drag that starts in this window (rows of the
+// list, text of a field) drops nothing here: rows let go in the list scan nothing.
+bool MainDialog::takesDrag(QDropEvent* event) {
+    if (startedIn(this, event) || !(event->possibleActions() & (Qt::CopyAction | Qt::LinkAction)))
+        return false;
+    event->setDropAction((event->possibleActions() & Qt::CopyAction) ? Qt::CopyAction
+                                                                     : Qt::LinkAction);
+    return WindowDrop::outcome(dragged_) != DropOutcome::Refused;
+}
+
+void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
+    dragged_ = {};
+    if (!startedIn(this, event)) {
+        dragged_ = WindowDrop::sort(*event->mimeData(), app_->settings.compressedFiles);
+        if (const QString refusal = WindowDrop::refusal(dragged_); !refusal.isEmpty())
+            messageField->setText(refusal);
+    }
+    if (takesDrag(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainDialog::dragMoveEvent(QDragMoveEvent* event) {
+    if (takesDrag(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainDialog::dropEvent(QDropEvent* event) {
+    if (!takesDrag(event)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // The drop is over for the other program before a question or a scan begins.
+    QTimer::singleShot(0, this, [this, items = dragged_] { takeDrop(items); });
+}
+
+void MainDialog::takeDrop(const DroppedItems& items) {
+    if (commandRunning_)
+        return;
+    switch (WindowDrop::outcome(items)) {
+    case DropOutcome::Open:
+        openCatalogueAsking(items.catalogues.front());
+        break;
+    case DropOutcome::Scan:
+        scanFolders(items.folders, items.soundFiles);
+        break;
+    case DropOutcome::Refused:
+        break;
+    }
 }
 
 // A logout asks as the close box does; Cancel keeps the session.

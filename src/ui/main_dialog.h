@@ -15,6 +15,7 @@
 #include "ui/scan_runner.h"
 #include "ui/settings_store.h"
 #include "ui/template_dialogs.h"
+#include "ui/window_drop.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -93,9 +94,14 @@ class MainDialog : public QMainWindow {
     AnalysisRunner* analysisRunner() const { return analysis_; }
     ScanRunner* scanRunner() const { return scan_; }
     // Scans these folders as Scan HD does with the folder its picker gave, one after
-    // another in one scan (folders dropped on the window). While a scan runs, another
-    // waits: the user is told so and nothing is scanned.
-    void scanFolders(const std::vector<std::string>& folders);
+    // another in one scan, and then these files alone, each as a scan of its folder
+    // adds it (what is dropped on the window). While a scan runs, another waits: the
+    // user is told so and nothing is scanned.
+    void scanFolders(const std::vector<std::string>& folders,
+                     const std::vector<std::string>& files = {});
+    // Opens a catalogue as a recent catalogue of the Database menu does: after the
+    // question whether to save the changes, when there are any.
+    void openCatalogueAsking(const std::string& path);
 
     FilterEdit* filterField;
     SampleListView* sampleList;
@@ -114,6 +120,9 @@ class MainDialog : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void commitData(QSessionManager& manager);
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     struct Anchored {
@@ -143,6 +152,8 @@ class MainDialog : public QMainWindow {
     void noteCatalogue();
     void showRecentCatalogues();
     void openRecent(const std::string& path);
+    bool takesDrag(QDropEvent* event);
+    void takeDrop(const DroppedItems& items);
     PictureButton* pictureButton(QWidget* client, const char* caption, const char* name,
                                  const QString& spoken, int id, int x, int y);
 
@@ -168,6 +179,8 @@ class MainDialog : public QMainWindow {
     QAction* recentEnd_ = nullptr;
     std::vector<QAction*> recentItems_;
     bool commandRunning_ = false;
+    // What the drag over the window holds, sorted once when it enters.
+    DroppedItems dragged_;
 };
 
 } // namespace kalvendo

@@ -164,7 +164,11 @@ void MainDialog::showRecentCatalogues() {
 }
 
 void MainDialog::openRecent(const std::string& path) {
-    if (!mayReplaceCatalogue(*app_))
+    openCatalogueAsking(path);
+}
+
+void MainDialog::openCatalogueAsking(const std::string& path) {
+    if (waitsForTheScan(command::openDatabase) || !mayReplaceCatalogue(*app_))
         return;
     openCatalogue(path);
 }

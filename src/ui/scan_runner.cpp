@@ -62,7 +62,7 @@ void ScanRunner::start(ScanRequest request) {
         return;
     endMessage_ = std::move(request.endMessage);
     scan_ = std::make_unique<TreeScan>(app_, std::move(request.folders), request.medium, threads_,
-                                       false, hook_);
+                                       false, hook_, request.files);
     held_ = false;
     sinceSettle_.start();
     settleNs_ = 0;

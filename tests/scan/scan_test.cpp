@@ -1,5 +1,6 @@
 #include "audio/sound_file_info.h"
 #include "platform/file_system.h"
+#include "scan/folder_prefetch.h"
 #include "scan/scan.h"
 #include "support/fakes.h"
 #include "support/hostile_files.h"
@@ -262,6 +263,92 @@ TEST(ScanHardDisk, TheRootFolderHasTheEmptyFolderText) {
     EXPECT_EQ(folderOfChosenPath({"/all sound-files", "all sound-files"}), "");
     EXPECT_EQ(folderOfChosenPath({"/s/Drums/kick.wav", "kick.wav"}), "/s/Drums");
     EXPECT_EQ(joinPath(folderOfChosenPath({"/kick.wav", "kick.wav"}), "kick.wav"), "/kick.wav");
+}
+
+// Files scanned alone give the entries, rows and messages that a scan of their folders
+// gives for them (also the size rounding of a file that is not the first of its
+// search), after the folders scanned whole, and nothing else of their folders.
+TEST(ScanHardDisk, FilesAloneGiveWhatAScanOfTheirFolderGivesForThem) {
+    ScanFixture whole;
+    const auto fill = [&](TempDir& dir) {
+        dir.write("r/a.aif", test::aiffFile(1, 1000, 16, 44100));
+        dir.write("r/c.aif", test::aiffFile(1, 1000, 16, 44100));
+        dir.write("r/b.wav", whole.wav);
+        dir.write("r/e.WAV", whole.wav);
+        dir.write("r/notes.txt", "x");
+        dir.write("r/sub/d.wav", whole.wav);
+        dir.write("r/sub/f.wav", whole.wav);
+        dir.write("t/g.wav", whole.wav);
+    };
+    fill(whole.dir);
+    whole.pick(whole.dir.file("r"));
+    scanHardDisk(whole.app);
+    for (int threads : {1, 4}) {
+        ScanFixture f;
+        fill(f.dir);
+        f.app.catalogue.addTail(test::record("f.wav", f.dir.file("r/sub")));
+        const std::string r = f.dir.file("r");
+        // Named twice, in no order, one already catalogued, one not a sound file.
+        TreeScan scan(f.app, {f.dir.file("t")}, "HDD", threads, true, {},
+                      {r + "/sub/d.wav", r + "/c.aif", r + "/sub/f.wav", r + "/e.WAV",
+                       r + "/notes.txt", r + "/c.aif"});
+        while (!scan.addFound())
+            scan.waitForFound(std::chrono::milliseconds(20));
+        finishScan(f.app, scan.result(), "HD-Scan completed");
+        // The folders in the order in which the files name them first; the catalogue's
+        // head holds the entry added last.
+        EXPECT_EQ(f.names(), (std::vector<std::string>{"c.aif", "d.wav", "e.WAV", "g.wav"}));
+        EXPECT_EQ(f.folders(),
+                  (std::vector<std::string>{r, r, r + "/sub", f.dir.file("t"), r + "/sub"}));
+        for (const char* name : {"c.aif", "d.wav", "e.WAV"}) {
+            for (int column = 0; column < ColumnCount; ++column) {
+                if (column != PathColumn) {
+                    EXPECT_EQ(f.cell(name, column), whole.cell(name, column))
+                        << name << " column " << column << ", " << threads << " threads";
+                }
+            }
+        }
+        EXPECT_EQ(f.cell("c.aif", SizeColumn), "2k");
+        EXPECT_EQ(f.status.repainted,
+                  (std::vector<std::string>{"Scanning " + f.dir.file("t"), "Scanning " + r + "/sub",
+                                            "Scanning " + r, "HD-Scan completed"}))
+            << threads << " threads";
+        EXPECT_EQ(scan.result().entriesAdded, 4);
+        EXPECT_EQ(f.status.entryCounter, "5");
+        EXPECT_EQ(scan.result().foldersSearched, 3);
+    }
+}
+
+TEST(ScanHardDisk, FilesAreGroupedByTheirFolderAsAScanNamesIt) {
+    const std::vector<FilesOfFolder> groups =
+        filesByFolder({"/s/b.wav", "/k.wav", "/s/a.wav", "/s/b.wav", "/s/x/c.wav", "/s/"});
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].folder, "/s");
+    EXPECT_EQ(groups[0].names, (std::vector<std::string>{"a.wav", "b.wav"}));
+    EXPECT_EQ(groups[1].folder, "");
+    EXPECT_EQ(groups[1].names, std::vector<std::string>{"k.wav"});
+    EXPECT_EQ(groups[2].folder, "/s/x");
+}
+
+// What the drop of a file takes as a sound file is what a scan of its folder finds.
+TEST(ScanHardDisk, TheSoundFilesOfAScanAreTheNamesItsSearchesFind) {
+    const char* const names[] = {"a.aif",     "b.AIFF", "c.aifc", "d.wav", "e.Wave", "f.flac",
+                                 "g.ogg",     "h.oga",  "i.opus", "j.MP3", "k.txt",  "l.kvd",
+                                 "m.wav.txt", "n",      "o.wv",   ".wav"};
+    TempDir dir;
+    for (const char* name : names)
+        dir.write(std::string("r/") + name, "x");
+    for (bool compressed : {false, true}) {
+        const FolderRead read(dir.file("r"), compressed);
+        std::vector<std::string> found;
+        for (std::size_t i = 0; i < read.soundFileCount(); ++i)
+            found.push_back(read.soundFile(i).name);
+        for (const char* name : names)
+            EXPECT_EQ(isScannedSoundFile(name, compressed),
+                      std::find(found.begin(), found.end(), name) != found.end())
+                << name << (compressed ? " with" : " without") << " compressed files";
+        EXPECT_EQ(found.size(), compressed ? 11u : 6u);
+    }
 }
 
 TEST(ScanTree, ScansTheGivenFolderAndCountsWhatItAdded) {

@@ -1,6 +1,7 @@
 // A row dragged out of the list into a window of another program, under a private
 // X server, driven by xdotool: the other program receives the files.
 #include "core/file_urls.h"
+#include "helpers/xdnd_drive.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "ui/main_app.h"
@@ -14,16 +15,9 @@
 #include <iostream>
 
 using namespace kalvendo;
+using test::check;
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    std::cout << (ok ? "PASS " : "FAIL ") << what << '\n';
-    if (!ok)
-        ++failures;
-}
 
 // What the drop target wrote for one flavour, as bytes.
 QByteArray flavour(const QByteArray& report, const QByteArray& format) {
@@ -31,10 +25,6 @@ QByteArray flavour(const QByteArray& report, const QByteArray& format) {
         if (line.startsWith(format + ' '))
             return QByteArray::fromHex(line.mid(format.size() + 1));
     return {};
-}
-
-void runXdotool(const QStringList& arguments) {
-    QProcess::execute(QStringLiteral("xdotool"), arguments);
 }
 
 } // namespace
@@ -74,21 +64,13 @@ int main(int argc, char** argv) {
         std::cout << "FAIL the drop target did not start\n";
         return 1;
     }
-    runXdotool({"search", "--sync", "--onlyvisible", "--name", "drop target"});
+    test::waitForWindowNamed(QStringLiteral("drop target"));
     QTest::qWait(300);
 
     const QRect firstRow = window.sampleList->visualRect(window.sampleList->model()->index(0, 0));
     const QPoint from = window.sampleList->viewport()->mapToGlobal(firstRow.center());
-    const QPoint to(850, 250);
-    auto at = [](QPoint p) {
-        return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())};
-    };
-    QStringList moves = at(from) + QStringList{"sleep", "0.3", "mousedown", "1", "sleep", "0.3"};
-    for (int step = 1; step <= 10; ++step)
-        moves += at(from + (to - from) * step / 10) + QStringList{"sleep", "0.1"};
-    moves += at(to + QPoint(5, 5)) + QStringList{"sleep", "0.5", "mouseup", "1"};
     QProcess driver;
-    driver.start(QStringLiteral("xdotool"), moves);
+    driver.start(QStringLiteral("xdotool"), test::dragMoves(from, QPoint(850, 250)));
     for (int waited = 0; waited < 200 && !QFile::exists(out); ++waited)
         QTest::qWait(50);
     driver.waitForFinished(5000);
@@ -106,5 +88,5 @@ int main(int argc, char** argv) {
           "text/plain is valid UTF-8");
     check(plain.contains("kick one.wav") && plain.contains("\xc3\x84rger.wav"),
           "text/plain names the files");
-    return failures == 0 ? 0 : 1;
+    return test::failures == 0 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "ui/qt_dialogs.h"
 #include "ui/template_dialogs.h"
 #include "ui/translations.h"
+#include "ui/window_drop.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -197,6 +198,19 @@ class TranslationTest : public QObject {
             {[] { return translatedMessage("Sample-Database"); }, "Sample-Database",
              "Sample catalogue", "Sample-Datenbank"},
             {[] { return translatedMessage("12 found"); }, "12 found", "12 found", "12 gefunden"},
+            {[] {
+                 return WindowDrop::refusal(DroppedItems{{"/a.kvd", "/b.kvd"}, {}, {}, 0, 0});
+             },
+             "A database is opened only when it is dropped alone.",
+             "A database is opened only when it is dropped alone.",
+             "Eine Datenbank wird nur geöffnet, wenn sie allein abgelegt wird."},
+            {[] {
+                 return WindowDrop::refusal(DroppedItems{{}, {"/f"}, {}, 1, 1});
+             },
+             "2 dropped item(s) left out: not a database, folder or sound file that is taken",
+             "2 dropped items left out: not a database, folder or sound file that is taken",
+             "2 abgelegte Elemente ausgelassen: keine Datenbank, kein Ordner und keine "
+             "übernommene Sound-Datei"},
             {[] { return translatedMessage("a text no command shows"); }, "a text no command shows",
              "a text no command shows", "a text no command shows"},
         };
