@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -129,6 +130,12 @@ int probeScan(Bench& bench) {
     scroller.start();
     bench.window.scanRunner()->waitUntilEnded();
     const double ms = millisecondsOf(clock);
+    // What the window does once the scan has ended (the media checked afresh, the
+    // sounds to analyse looked for) is waited on as well: the probe goes on for a
+    // second after the end.
+    QEventLoop after;
+    QTimer::singleShot(1000, &after, &QEventLoop::quit);
+    after.exec();
     probe.stop();
     std::sort(gaps.begin(), gaps.end());
     const auto at = [&](double share) {

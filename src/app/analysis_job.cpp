@@ -16,12 +16,15 @@ namespace {
 // for keys seen earlier. Entries of one folder follow one another: the folder is
 // looked up once for all of them, and where it cannot be, none of its files can.
 std::vector<AnalysisTask> tasksOfStretch(const Catalogue& catalogue, Catalogue::Position first,
-                                         std::size_t stretch, const FactsTable& facts) {
+                                         std::size_t stretch, const FactsTable& facts,
+                                         const std::atomic<bool>* cancel) {
     std::vector<AnalysisTask> tasks;
     std::uintptr_t lastFolder = 0;
     bool folderThere = true;
     std::string path;
     for (std::size_t i = 0; i < stretch && first; ++i) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+            break;
         const SampleRecord& entry = catalogue.getNext(first);
         if (!entry.folderPath.empty() && entry.folderPath.storageKey() != lastFolder) {
             lastFolder = entry.folderPath.storageKey();
@@ -44,21 +47,24 @@ std::vector<AnalysisTask> tasksOfStretch(const Catalogue& catalogue, Catalogue::
 
 } // namespace
 
-std::vector<AnalysisTask> tasksNeedingAnalysis(const Catalogue& catalogue,
-                                               const FactsTable& facts) {
+std::vector<AnalysisTask> tasksNeedingAnalysis(const Catalogue& catalogue, const FactsTable& facts,
+                                               const std::atomic<bool>* cancel) {
     // Looking up ten million files takes seconds on one thread: stretches of the
     // catalogue are looked at on several, and their tasks joined in order.
     constexpr std::size_t stretch = 1 << 15;
     std::vector<Catalogue::Position> starts;
     std::size_t i = 0;
     for (Catalogue::Position p = catalogue.getHeadPosition(); p; ++i) {
-        if (i % stretch == 0)
+        if (i % stretch == 0) {
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+                return {};
             starts.push_back(p);
+        }
         catalogue.getNext(p);
     }
     std::vector<std::vector<AnalysisTask>> found(starts.size());
     runTasks(starts.size(), workerThreads(), [&](std::size_t s) {
-        found[s] = tasksOfStretch(catalogue, starts[s], stretch, facts);
+        found[s] = tasksOfStretch(catalogue, starts[s], stretch, facts, cancel);
     });
     std::vector<AnalysisTask> tasks;
     std::unordered_set<FactsKey, FactsKeyHash> seen;

@@ -29,8 +29,10 @@ struct AnalysisOutcome {
 
 // The entries whose files are present and have no facts, or whose size or
 // modification time differ from those of their facts; each key once, in catalogue
-// order.
-std::vector<AnalysisTask> tasksNeedingAnalysis(const Catalogue& catalogue, const FactsTable& facts);
+// order. When cancel is given and becomes true, it stops soon and gives what it found so
+// far, which is then no answer.
+std::vector<AnalysisTask> tasksNeedingAnalysis(const Catalogue& catalogue, const FactsTable& facts,
+                                               const std::atomic<bool>* cancel = nullptr);
 
 // Analyses one file: its stamp before decoding, then its facts. Nothing when the
 // file cannot be read or the analysis was cancelled.

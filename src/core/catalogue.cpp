@@ -71,6 +71,55 @@ Catalogue::~Catalogue() {
     removeAll();
 }
 
+void Catalogue::buildIndexInBackground() {
+    if (indexed_ || indexer_.joinable())
+        return;
+    indexerDone_.store(false);
+    indexer_ = std::thread([this] {
+        try {
+            buildIndex();
+        } catch (const std::bad_alloc&) {
+            // Left unbuilt: the next question builds it on its own thread, and fails there.
+            slots_.clear();
+            slots_.shrink_to_fit();
+            usedSlots_ = 0;
+            indexed_ = false;
+        }
+        indexerDone_.store(true, std::memory_order_release);
+    });
+}
+
+bool Catalogue::indexReady() const {
+    if (!indexer_.joinable())
+        return true;
+    if (!indexerDone_.load(std::memory_order_acquire))
+        return false;
+    awaitIndex();
+    return true;
+}
+
+void Catalogue::lendForReading(std::function<void()> stop) {
+    stopReader_ = std::move(stop);
+}
+
+void Catalogue::endLending() {
+    stopReader_ = nullptr;
+}
+
+void Catalogue::prepareChange() {
+    if (stopReader_) {
+        const std::function<void()> stop = std::move(stopReader_);
+        stopReader_ = nullptr;
+        stop();
+    }
+    awaitIndex();
+}
+
+void Catalogue::awaitIndex() const {
+    if (indexer_.joinable())
+        indexer_.join();
+}
+
 Catalogue::Node* Catalogue::takeNode() {
     if (freeList_ == nullptr) {
         for (Node& node : *blocks_.newBlock()) {
@@ -85,6 +134,7 @@ Catalogue::Node* Catalogue::takeNode() {
 }
 
 SampleRecord& Catalogue::addHead(const SampleRecord& record) {
+    prepareChange();
     Node* node = takeNode();
     node->record = record;
     node->prev = nullptr;
@@ -100,6 +150,7 @@ SampleRecord& Catalogue::addHead(const SampleRecord& record) {
 }
 
 SampleRecord& Catalogue::addTail(const SampleRecord& record) {
+    prepareChange();
     Node* node = takeNode();
     node->record = record;
     linkAtTail(node);
@@ -107,6 +158,7 @@ SampleRecord& Catalogue::addTail(const SampleRecord& record) {
 }
 
 SampleRecord& Catalogue::addTail(SampleRecord&& record) {
+    prepareChange();
     Node* node = takeNode();
     node->record = std::move(record);
     linkAtTail(node);
@@ -126,6 +178,7 @@ void Catalogue::linkAtTail(Node* node) {
 }
 
 void Catalogue::unlink(Node* node) {
+    prepareChange();
     if (indexed_)
         indexRemove(node);
     (node->prev != nullptr ? node->prev->next : head_) = node->next;
@@ -150,12 +203,15 @@ void Catalogue::removeAt(Position position) {
 }
 
 void Catalogue::removeAll() {
+    prepareChange();
     count_ = 0;
     ++removals_;
     giveBackAllStorage();
 }
 
 void Catalogue::swap(Catalogue& other) noexcept {
+    prepareChange();
+    other.prepareChange();
     std::swap(head_, other.head_);
     std::swap(tail_, other.tail_);
     std::swap(freeList_, other.freeList_);
@@ -169,6 +225,8 @@ void Catalogue::swap(Catalogue& other) noexcept {
 }
 
 void Catalogue::appendAll(Catalogue& other) {
+    prepareChange();
+    other.prepareChange();
     if (other.count_ == 0)
         return;
     // Taking the storage is the only step that can fail (bad_alloc), and it fails
@@ -210,14 +268,19 @@ void Catalogue::giveBackAllStorage() {
 }
 
 void Catalogue::forgetIndex() {
+    awaitIndex();
     slots_.clear();
     usedSlots_ = 0;
     indexed_ = false;
 }
 
 void Catalogue::ensureIndex() const {
-    if (indexed_)
-        return;
+    awaitIndex();
+    if (!indexed_)
+        buildIndex();
+}
+
+void Catalogue::buildIndex() const {
     indexed_ = true;
     std::size_t capacity = 16;
     while (capacity * 7 < static_cast<std::size_t>(count_) * 10 + 10)
@@ -250,6 +313,11 @@ std::size_t Catalogue::freeNodeCount() const {
 Catalogue::Node* const* Catalogue::findSlot(std::size_t hash, std::string_view fileName,
                                             std::string_view folderPath) const {
     ensureIndex();
+    return slotOf(hash, fileName, folderPath);
+}
+
+Catalogue::Node* const* Catalogue::slotOf(std::size_t hash, std::string_view fileName,
+                                          std::string_view folderPath) const {
     if (slots_.empty())
         return nullptr;
     const std::size_t mask = slots_.size() - 1;
@@ -309,7 +377,7 @@ void Catalogue::growIndex() const {
 
 void Catalogue::indexAdd(Node* node, bool atFront) const {
     const std::size_t hash = keyHashOf(node->record);
-    if (Node* const* found = findSlot(hash, node->record.fileName, node->record.folderPath)) {
+    if (Node* const* found = slotOf(hash, node->record.fileName, node->record.folderPath)) {
         Node* last = *found;
         node->keyNext = last->keyNext;
         last->keyNext = node;

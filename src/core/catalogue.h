@@ -3,10 +3,13 @@
 #include "core/sample_record.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,7 +22,9 @@ namespace kalvendo {
 // one (fileName, folderPath) key are chained in list order, so "the first from
 // the head" is the first of its chain. The index is built in one pass when it is
 // first asked for, and from then on kept up to date by every add and remove, so
-// that loading a catalogue pays nothing for it.
+// that loading a catalogue pays nothing for it. A large catalogue's index can be
+// built on a thread of its own (buildIndexInBackground) while the owner goes on
+// reading the entries; any change, and any question to the index, waits for it.
 class Catalogue {
     struct Node;
 
@@ -97,6 +102,22 @@ class Catalogue {
     SampleRecord& getNext(Position& position);
     const SampleRecord& getNext(Position& position) const;
 
+    // Starts building the index on a thread of its own, unless it is built or being
+    // built. Until indexReady() the entries may be read but not changed here: every
+    // change and every question to the index first waits for the build to end.
+    void buildIndexInBackground();
+    // True when the index is there (or never asked for): a question to it or a change
+    // of the entries does not wait for the build.
+    bool indexReady() const;
+
+    // Lets a reader on another thread walk the entries and read their texts until the
+    // next change of the entries here, which first calls stop: stop returns only once
+    // the reader has let go. Fields other than the texts of the three keys (medium,
+    // folder, name) may still be written in place meanwhile.
+    void lendForReading(std::function<void()> stop);
+    // The reader let go on its own: changes no longer call its stop.
+    void endLending();
+
     std::int32_t count() const { return count_; }
     // Grows with every removal and every exchange of entries, so that a reader can
     // tell cheaply that no entry has left since it last looked.
@@ -107,6 +128,7 @@ class Catalogue {
     // true when it did); fileName stays. Returns how many entries changed. The
     // index is made afresh when next asked for.
     template <typename Change> std::int64_t changeFolders(Change&& change) {
+        prepareChange();
         std::int64_t changed = 0;
         for (Node* node = head_; node != nullptr; node = node->next)
             if (change(node->record))
@@ -168,6 +190,12 @@ class Catalogue {
     Node* takeNode();
     void linkAtTail(Node* node);
     void ensureIndex() const;
+    // Waits for an index built in the background, which then counts as built.
+    void awaitIndex() const;
+    // Before any change of the entries: a reader on another thread lets go, and the
+    // index being built is waited for.
+    void prepareChange();
+    void buildIndex() const;
     void forgetIndex();
     void unlink(Node* node);
     void giveBackAllStorage();
@@ -177,6 +205,9 @@ class Catalogue {
     // would pay 80 MB for it): it is worked out again where needed.
     Node* const* findSlot(std::size_t hash, std::string_view fileName,
                           std::string_view folderPath) const;
+    // The same without building the index first.
+    Node* const* slotOf(std::size_t hash, std::string_view fileName,
+                        std::string_view folderPath) const;
     void indexAdd(Node* node, bool atFront) const;
     void indexRemove(Node* node);
     void growIndex() const;
@@ -190,6 +221,10 @@ class Catalogue {
     mutable std::vector<Node*> slots_;
     mutable std::size_t usedSlots_ = 0;
     mutable bool indexed_ = false;
+    // The thread that builds the index in the background, and whether it is done.
+    mutable std::thread indexer_;
+    mutable std::atomic<bool> indexerDone_{false};
+    std::function<void()> stopReader_;
 };
 
 } // namespace kalvendo

@@ -51,11 +51,16 @@ TreeScan::TreeScan(App& app, std::vector<std::string> folders, std::string_view 
     : app_(app), medium_(medium), eachMessageAtOnce_(eachMessageAtOnce),
       job_(std::make_unique<ScanJob>(std::move(folders), app.settings.scanSubdirectories,
                                      app.settings.compressedFiles, threads,
-                                     std::move(beforeListing), filesByFolder(files))) {}
+                                     std::move(beforeListing), filesByFolder(files))) {
+    if (!eachMessageAtOnce_)
+        app_.catalogue.buildIndexInBackground();
+}
 
 bool TreeScan::addFound(Clock::time_point until) {
     if (over_)
         return true;
+    if (!eachMessageAtOnce_ && !app_.catalogue.indexReady())
+        return false;
     try {
         for (std::size_t step = 0;; ++step) {
             // The clock is read every few files: a file takes a microsecond or two.

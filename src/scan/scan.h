@@ -74,7 +74,10 @@ class TreeScan {
   public:
     using Clock = std::chrono::steady_clock;
     // eachMessageAtOnce: every "Scanning " message is painted at once, for a caller
-    // that does not return to the window's events until the scan is over.
+    // that does not return to the window's events until the scan is over. A caller
+    // that does return to them meanwhile has the catalogue's duplicate index, which
+    // a large catalogue takes a while to build, built on another thread while the
+    // walk begins; nothing is added until it is there.
     TreeScan(App& app, std::vector<std::string> folders, std::string_view medium,
              int threads = defaultScanThreads(), bool eachMessageAtOnce = true,
              FolderHook beforeListing = {}, const std::vector<std::string>& files = {});

@@ -22,20 +22,61 @@ AnalysisRunner::AnalysisRunner(App& app, QProgressBar* bar, QWidget* buttonParen
 }
 
 AnalysisRunner::~AnalysisRunner() {
+    endLook();
     job_.reset();
 }
 
 void AnalysisRunner::restart() {
     stop();
-    std::vector<AnalysisTask> tasks = tasksNeedingAnalysis(app_.catalogue, app_.facts);
-    if (tasks.empty())
+    if (app_.catalogue.count() < lookAsideFrom_) {
+        start(tasksNeedingAnalysis(app_.catalogue, app_.facts));
         return;
+    }
+    // The catalogue and its facts stay as they are while the thread reads them: a
+    // change of the entries first ends the look (and marks it to be done again).
+    checkDone_.store(false);
+    checkCancel_.store(false);
+    checked_.clear();
+    check_ = std::thread([this] {
+        checked_ = tasksNeedingAnalysis(app_.catalogue, app_.facts, &checkCancel_);
+        checkDone_.store(true, std::memory_order_release);
+    });
+    app_.catalogue.lendForReading([this] {
+        endLook();
+        lookAgain_ = true;
+    });
+    timer_.setInterval(20);
+    timer_.start();
+}
+
+void AnalysisRunner::start(std::vector<AnalysisTask> tasks) {
+    timer_.setInterval(150);
+    if (tasks.empty()) {
+        timer_.stop();
+        return;
+    }
     job_ = std::make_unique<AnalysisJob>(std::move(tasks), threads_);
     showProgress();
     timer_.start();
 }
 
+// Stops the look and lets go of the catalogue.
+void AnalysisRunner::endLook() {
+    if (!check_.joinable())
+        return;
+    checkCancel_.store(true);
+    check_.join();
+    checked_.clear();
+    checked_.shrink_to_fit();
+    app_.catalogue.endLending();
+}
+
 void AnalysisRunner::stop() {
+    lookAgain_ = false;
+    if (check_.joinable()) {
+        endLook();
+        timer_.stop();
+    }
     if (!job_)
         return;
     job_->cancel();
@@ -50,6 +91,21 @@ void AnalysisRunner::stop() {
 }
 
 void AnalysisRunner::collect() {
+    if (lookAgain_) {
+        // The catalogue changed under the look: it starts again from what is there now.
+        restart();
+        return;
+    }
+    if (check_.joinable()) {
+        if (!checkDone_.load(std::memory_order_acquire))
+            return;
+        check_.join();
+        app_.catalogue.endLending();
+        std::vector<AnalysisTask> tasks = std::move(checked_);
+        checked_ = {};
+        start(std::move(tasks));
+        return;
+    }
     if (!job_)
         return;
     std::vector<AnalysisOutcome> results = job_->takeResults();

@@ -10,8 +10,11 @@
 #include <QRect>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace kalvendo {
 
@@ -20,7 +23,9 @@ namespace kalvendo {
 // since, and the window thread takes their results in batches from a timer and
 // puts them into the catalogue's facts. While it runs, a bar of its own lies over
 // the window's progress bar (which keeps what it showed) and reads "Analysing N of
-// M", with a Cancel button beside it that stops it.
+// M", with a Cancel button beside it that stops it. In a large catalogue the files
+// that need it are looked for on other threads first, while the window goes on; a
+// change of the catalogue meanwhile stops that look, and it starts again afterwards.
 class AnalysisRunner : public QObject {
     Q_OBJECT
   public:
@@ -32,10 +37,16 @@ class AnalysisRunner : public QObject {
     void restart();
     // Stops the analysis; what it has done so far stays.
     void stop();
-    bool running() const { return job_ != nullptr; }
+    // True from the start of a look until the analysis has ended, also while a look
+    // that a change stopped waits to start again.
+    bool running() const { return job_ != nullptr || check_.joinable() || lookAgain_; }
+    // True while the files that need analysing are being looked for.
+    bool looking() const { return check_.joinable(); }
     QPushButton* cancelButton() const { return cancel_; }
     QProgressBar* progress() const { return bar_; }
     void setThreads(int threads) { threads_ = threads; }
+    // Catalogues of at least this many entries are looked at beside the window.
+    void setLookAsideFrom(int entries) { lookAsideFrom_ = entries; }
 
   signals:
     // Facts came in for some entries.
@@ -44,6 +55,8 @@ class AnalysisRunner : public QObject {
     void finished();
 
   private:
+    void start(std::vector<AnalysisTask> tasks);
+    void endLook();
     void collect();
     void showProgress();
     void hideProgress();
@@ -56,6 +69,15 @@ class AnalysisRunner : public QObject {
     QTimer timer_;
     std::unique_ptr<AnalysisJob> job_;
     int threads_ = defaultAnalysisThreads();
+    // The look for what needs analysing, on a thread of its own: what it found, and
+    // whether it is done, was told to stop, or was stopped by a change.
+    std::thread check_;
+    std::vector<AnalysisTask> checked_;
+    std::atomic<bool> checkDone_{false};
+    std::atomic<bool> checkCancel_{false};
+    bool lookAgain_ = false;
+    // Looking at this many entries takes some milliseconds on the window thread.
+    int lookAsideFrom_ = 20000;
 };
 
 } // namespace kalvendo

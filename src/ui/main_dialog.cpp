@@ -191,6 +191,8 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
 
 MainDialog::~MainDialog() {
     scan_->abandon();
+    // The catalogue and its facts go before the runner: it lets go of them first.
+    analysis_->stop();
     // The help window closes with the main window.
     delete help_;
 }

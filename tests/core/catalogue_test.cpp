@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace kalvendo {
 namespace {
@@ -183,6 +186,97 @@ TEST(Catalogue, IndexAgreesWithAWalkAfterRandomOperations) {
         ASSERT_EQ(c.containsEntry(qn, qf),
                   walkFind(qn, qf, "0") >= 0 || walkFind(qn, qf, "1") >= 0);
     }
+}
+
+// Entries whose keys repeat across media, so that key chains are long enough to
+// show an order gone wrong.
+void fillWithRepeatedKeys(Catalogue& c, int entries) {
+    for (int i = 0; i < entries; ++i)
+        c.addTail(record("n" + std::to_string(i % 5000) + ".wav", "/f" + std::to_string(i % 7),
+                         std::to_string(i % 3)));
+}
+
+int rowOf(const Catalogue& c, Catalogue::Position target) {
+    if (!target)
+        return -1;
+    int index = 0;
+    for (auto pos = c.getHeadPosition(); pos; ++index) {
+        if (pos == target)
+            return index;
+        c.getNext(pos);
+    }
+    return -2;
+}
+
+TEST(Catalogue, BackgroundIndexAnswersAsOneBuiltOnDemandAndChangesWaitForIt) {
+    Catalogue built, asked;
+    fillWithRepeatedKeys(built, 60000);
+    fillWithRepeatedKeys(asked, 60000);
+    built.buildIndexInBackground();
+    // The entries may be read meanwhile; a change waits for the build.
+    std::size_t names = 0;
+    for (const SampleRecord& entry : built)
+        names += entry.fileName.size();
+    EXPECT_GT(names, 0u);
+    for (Catalogue* c : {&built, &asked}) {
+        c->addHead(record("n7.wav", "/f1", "2"));
+        c->addTail(record("n7.wav", "/f1", "2"));
+        c->removeAt(c->findEntry("n8.wav", "/f2", "1"));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!built.indexReady() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(built.indexReady());
+    for (int i = 0; i < 5000; i += 37)
+        for (int f = 0; f < 7; ++f)
+            for (int m = 0; m < 3; ++m) {
+                const std::string n = "n" + std::to_string(i) + ".wav",
+                                  folder = "/f" + std::to_string(f), medium = std::to_string(m);
+                ASSERT_EQ(rowOf(built, built.findEntry(n, folder, medium)),
+                          rowOf(asked, asked.findEntry(n, folder, medium)))
+                    << n << folder << medium;
+            }
+    EXPECT_EQ(rowOf(built, built.findEntry("n7.wav", "/f1", "2")), 0);
+    EXPECT_FALSE(built.containsEntry("n5000.wav", "/f0"));
+    // A second build is not started over an index that is there.
+    built.buildIndexInBackground();
+    EXPECT_TRUE(built.indexReady());
+}
+
+TEST(Catalogue, AChangeFirstLetsAReaderOnAnotherThreadGo) {
+    Catalogue c;
+    fillWithRepeatedKeys(c, 20000);
+    std::atomic<bool> letGo{false};
+    std::atomic<long> walks{0};
+    std::thread reader([&] {
+        while (!letGo.load()) {
+            std::size_t bytes = 0;
+            for (const SampleRecord& entry : c)
+                bytes += entry.fileName.size() + entry.folderPath.size() + entry.medium.size();
+            walks.fetch_add(bytes > 0 ? 1 : 0);
+        }
+    });
+    int stops = 0;
+    int countWhenStopped = -1;
+    c.lendForReading([&] {
+        ++stops;
+        countWhenStopped = c.count();
+        letGo.store(true);
+        reader.join();
+    });
+    while (walks.load() == 0)
+        std::this_thread::yield();
+    c.removeAt(c.getHeadPosition());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(countWhenStopped, 20000);
+    c.addTail(record("after.wav"));
+    EXPECT_EQ(stops, 1);
+
+    // A reader that let go on its own is not stopped again.
+    c.lendForReading([&] { ++stops; });
+    c.endLending();
+    c.removeAll();
+    EXPECT_EQ(stops, 1);
 }
 
 } // namespace

@@ -235,6 +235,43 @@ class AnalysisWindowTest : public QObject {
         QCOMPARE(t.w.app().catalogue.count(), 3);
     }
 
+    // A large catalogue is looked at for sounds to analyse beside the window, with the
+    // outcome of a look on the window thread; a change of the catalogue meanwhile
+    // stops the look, which starts again over what is left.
+    void aLookBesideTheWindowFindsWhatALookOnItFindsAndStartsAgainAfterAChange_data() {
+        QTest::addColumn<bool>("deleteDuringTheLook");
+        QTest::newRow("nothing changes") << false;
+        QTest::newRow("a row deleted") << true;
+    }
+    void aLookBesideTheWindowFindsWhatALookOnItFindsAndStartsAgainAfterAChange() {
+        QFETCH(bool, deleteDuringTheLook);
+        Window t;
+        t.catalogue(3, 300);
+        t.w.analysisRunner()->setLookAsideFrom(1);
+        t.w.openCatalogue(t.kvd);
+        QVERIFY(t.w.analysisRunner()->looking());
+        if (deleteDuringTheLook) {
+            // No event has been handled yet: the look holds the catalogue still.
+            QAbstractItemModel* m = t.w.sampleList->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->index(r, 0).data().toString() == QLatin1String("tone0.wav"))
+                    t.w.sampleList->selectRow(r);
+            t.w.runCommand(command::deleteReference);
+            QCOMPARE(t.w.app().catalogue.count(), 3);
+            QVERIFY(!t.w.analysisRunner()->looking());
+            QVERIFY(t.w.analysisRunner()->running());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!t.w.analysisRunner()->running(), 20000);
+        const std::size_t analysed = deleteDuringTheLook ? 3 : 4;
+        QCOMPARE(t.w.app().facts.size(), analysed);
+        QCOMPARE(t.w.app().facts.find(FactsKey{"HDD", t.dir.file("s"), "tone0.wav"}) != nullptr,
+                 !deleteDuringTheLook);
+        QVERIFY(t.toolTip("tone1.wav").toString().contains(QStringLiteral("Loudness: -")));
+        QCOMPARE(t.toolTip("junk.wav").toString(),
+                 QStringLiteral("The sound could not be decoded."));
+        QVERIFY(t.w.analysisRunner()->progress()->isHidden());
+    }
+
     void cancelStopsTheAnalysisAndKeepsWhatIsDone() {
         Window t;
         t.catalogue(300, 2000);

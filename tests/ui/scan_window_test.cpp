@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <thread>
 
 using namespace kalvendo;
@@ -52,6 +54,32 @@ class ScanWindowTest : public QObject {
             QVERIFY(w.scanRunner()->running());
         }
     };
+
+    // Processor time of the calling thread, in milliseconds.
+    static double threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+    // entries entries of 200 to a folder below root, whose folders are there and
+    // files not, so that a look for sounds to analyse asks for every file.
+    static void fill(App* app, Catalogue& catalogue, int entries, const std::string& root) {
+        SharedText folder;
+        for (int i = 0; i < entries; ++i) {
+            if (i % 200 == 0) {
+                const std::string path = root + "/folder " + std::to_string(i / 200);
+                std::filesystem::create_directories(path);
+                folder = SharedText(path);
+            }
+            SampleRecord r;
+            r.fileName = SharedText("s" + std::to_string(i));
+            r.folderPath = folder;
+            r.medium = SharedText("HDD");
+            SampleRecord& entry = catalogue.addTail(r);
+            if (app != nullptr)
+                addRowOfEntry(*app, entry, KilobyteRounding::Truncated);
+        }
+    }
 
     static QString cancelledText(int added) {
         return QStringLiteral("Scan cancelled: %1 files added").arg(added);
@@ -136,6 +164,49 @@ class ScanWindowTest : public QObject {
         QCOMPARE(t.w.entryCounter->text(), QStringLiteral("240"));
         QVERIFY(!t.w.scanRunner()->progress()->isVisible());
         QVERIFY(!t.w.scanRunner()->cancelButton()->isVisible());
+    }
+
+    // The first scan into a large catalogue asks for its duplicate index, and its end
+    // for the sounds to analyse: both are worked out on other threads. The window
+    // thread spends less on the whole scan, to the end of that look, than building
+    // the index alone costs it (processor time, which a loaded machine hardly changes).
+    void theFirstScanIntoALargeCatalogueLeavesItsIndexAndItsLookToOtherThreads() {
+        Window t(1, std::chrono::milliseconds(0));
+        constexpr int entries = 1'000'000;
+        App& app = t.w.app();
+        fill(&app, app.catalogue, entries, t.dir.file("library"));
+        app.rows().settle();
+        QApplication::processEvents();
+        QCOMPARE(t.rows(), entries);
+        double indexMs = 0;
+        {
+            Catalogue twin;
+            fill(nullptr, twin, entries, t.dir.file("library"));
+            const double before = threadCpuMs();
+            QVERIFY(!twin.containsEntry("s1", t.dir.file("library/folder 1")));
+            indexMs = threadCpuMs() - before;
+        }
+
+        const double before = threadCpuMs();
+        t.w.runCommand(command::scanHd);
+        QVERIFY(t.w.scanRunner()->running());
+        t.w.scanRunner()->waitUntilEnded();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.w.analysisRunner()->looking(), 20000);
+        const double windowMs = threadCpuMs() - before;
+        qInfo("window thread: %.1f ms for the scan into %d entries; the index alone: %.1f ms",
+              windowMs, entries, indexMs);
+        QCOMPARE(t.rows(), entries + 6);
+        QCOMPARE(app.catalogue.count(), entries + 6);
+        QCOMPARE(t.w.messageField->text(), QStringLiteral("HD-Scan completed"));
+        QCOMPARE(t.w.entryCounter->text(), QString::number(entries + 6));
+        QVERIFY2(windowMs < indexMs, qPrintable(QString::number(windowMs)));
+        // The scan's duplicate test holds: the same files again add nothing.
+        t.w.runCommand(command::scanHd);
+        t.w.scanRunner()->waitUntilEnded();
+        QCOMPARE(app.catalogue.count(), entries + 6);
+        // The six new files are analysed.
+        QTRY_VERIFY_WITH_TIMEOUT(!t.w.analysisRunner()->running(), 20000);
+        QCOMPARE(app.facts.size(), std::size_t{6});
     }
 
     void cancelAndEscapeStopTheScanAtOnceKeepingWhatItAdded_data() {
