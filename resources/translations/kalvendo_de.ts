@@ -1186,22 +1186,22 @@ automatisch löschen</translation>
 <context>
     <name>kalvendo::WindowDrop</name>
     <message>
-        <source>A database is opened only when it is dropped alone.</source>
-        <translation>Eine Datenbank wird nur geöffnet, wenn sie allein abgelegt wird.</translation>
+        <source>A database is opened only when dropped alone</source>
+        <translation>Eine Datenbank öffnet sich nur allein abgelegt</translation>
     </message>
     <message>
-        <source>FLAC, Ogg and MP3 files are taken only with &quot;Also FLAC, Ogg and MP3 files&quot; in the Options.</source>
-        <translation>FLAC-, Ogg- und MP3-Dateien werden nur mit „Auch FLAC-, Ogg- und MP3-Dateien“ in den Optionen übernommen.</translation>
+        <source>FLAC, Ogg, MP3: turn them on in Options first</source>
+        <translation>FLAC, Ogg, MP3: erst in den Optionen einschalten</translation>
     </message>
     <message>
-        <source>Only a database (.kvd), folders and sound files on this computer can be dropped here.</source>
-        <translation>Hier lassen sich nur eine Datenbank (.kvd), Ordner und Sound-Dateien dieses Computers ablegen.</translation>
+        <source>Only .kvd files, folders and sound files are taken</source>
+        <translation>Nur .kvd-Dateien, Ordner und Sound-Dateien ablegbar</translation>
     </message>
     <message numerus="yes">
-        <source>%n dropped item(s) left out: not a database, folder or sound file that is taken</source>
+        <source>%n item(s) left out: not .kvd, folder or sound file</source>
         <translation>
-            <numerusform>%n abgelegtes Element ausgelassen: keine Datenbank, kein Ordner und keine übernommene Sound-Datei</numerusform>
-            <numerusform>%n abgelegte Elemente ausgelassen: keine Datenbank, kein Ordner und keine übernommene Sound-Datei</numerusform>
+            <numerusform>%n Element ausgelassen: nicht .kvd, Ordner oder Sound</numerusform>
+            <numerusform>%n Elemente ausgelassen: nicht .kvd, Ordner oder Sound</numerusform>
         </translation>
     </message>
 </context>

@@ -1186,22 +1186,22 @@ references</translation>
 <context>
     <name>kalvendo::WindowDrop</name>
     <message>
-        <source>A database is opened only when it is dropped alone.</source>
-        <translation>A database is opened only when it is dropped alone.</translation>
+        <source>A database is opened only when dropped alone</source>
+        <translation>A database is opened only when dropped alone</translation>
     </message>
     <message>
-        <source>FLAC, Ogg and MP3 files are taken only with &quot;Also FLAC, Ogg and MP3 files&quot; in the Options.</source>
-        <translation>FLAC, Ogg and MP3 files are taken only with &quot;Also FLAC, Ogg and MP3 files&quot; in the Options.</translation>
+        <source>FLAC, Ogg, MP3: turn them on in Options first</source>
+        <translation>FLAC, Ogg, MP3: turn them on in Options first</translation>
     </message>
     <message>
-        <source>Only a database (.kvd), folders and sound files on this computer can be dropped here.</source>
-        <translation>Only a database (.kvd), folders and sound files on this computer can be dropped here.</translation>
+        <source>Only .kvd files, folders and sound files are taken</source>
+        <translation>Only .kvd files, folders and sound files are taken</translation>
     </message>
     <message numerus="yes">
-        <source>%n dropped item(s) left out: not a database, folder or sound file that is taken</source>
+        <source>%n item(s) left out: not .kvd, folder or sound file</source>
         <translation>
-            <numerusform>%n dropped item left out: not a database, folder or sound file that is taken</numerusform>
-            <numerusform>%n dropped items left out: not a database, folder or sound file that is taken</numerusform>
+            <numerusform>%n item left out: not .kvd, folder or sound file</numerusform>
+            <numerusform>%n items left out: not .kvd, folder or sound file</numerusform>
         </translation>
     </message>
 </context>

@@ -650,8 +650,11 @@ void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
     dragged_ = {};
     if (!startedIn(this, event)) {
         dragged_ = WindowDrop::sort(*event->mimeData(), app_->settings.compressedFiles);
-        if (const QString refusal = WindowDrop::refusal(dragged_); !refusal.isEmpty())
+        if (const QString refusal = WindowDrop::refusal(dragged_); !refusal.isEmpty()) {
+            // Its start is what the field shows of a long text.
             messageField->setText(refusal);
+            messageField->setCursorPosition(0);
+        }
     }
     if (takesDrag(event))
         event->accept();

@@ -78,19 +78,15 @@ QString WindowDrop::refusal(const DroppedItems& items) {
     const int leftOut = items.others + items.compressedLeftOut;
     if (!items.catalogues.empty() && outcome(items) == DropOutcome::Refused &&
         (items.catalogues.size() > 1 || !items.folders.empty() || !items.soundFiles.empty()))
-        return tr("A database is opened only when it is dropped alone.");
+        return tr("A database is opened only when dropped alone");
     if (outcome(items) == DropOutcome::Refused) {
         if (items.others == 0 && items.compressedLeftOut > 0)
-            return tr("FLAC, Ogg and MP3 files are taken only with \"Also FLAC, Ogg and MP3 "
-                      "files\" in the "
-                      "Options.");
-        return tr("Only a database (.kvd), folders and sound files on this computer can be "
-                  "dropped here.");
+            return tr("FLAC, Ogg, MP3: turn them on in Options first");
+        return tr("Only .kvd files, folders and sound files are taken");
     }
     if (leftOut == 0)
         return {};
-    return tr("%n dropped item(s) left out: not a database, folder or sound file that is taken",
-              nullptr, leftOut);
+    return tr("%n item(s) left out: not .kvd, folder or sound file", nullptr, leftOut);
 }
 
 } // namespace kalvendo

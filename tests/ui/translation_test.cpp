@@ -201,16 +201,15 @@ class TranslationTest : public QObject {
             {[] {
                  return WindowDrop::refusal(DroppedItems{{"/a.kvd", "/b.kvd"}, {}, {}, 0, 0});
              },
-             "A database is opened only when it is dropped alone.",
-             "A database is opened only when it is dropped alone.",
-             "Eine Datenbank wird nur geöffnet, wenn sie allein abgelegt wird."},
+             "A database is opened only when dropped alone",
+             "A database is opened only when dropped alone",
+             "Eine Datenbank öffnet sich nur allein abgelegt"},
             {[] {
                  return WindowDrop::refusal(DroppedItems{{}, {"/f"}, {}, 1, 1});
              },
-             "2 dropped item(s) left out: not a database, folder or sound file that is taken",
-             "2 dropped items left out: not a database, folder or sound file that is taken",
-             "2 abgelegte Elemente ausgelassen: keine Datenbank, kein Ordner und keine "
-             "übernommene Sound-Datei"},
+             "2 item(s) left out: not .kvd, folder or sound file",
+             "2 items left out: not .kvd, folder or sound file",
+             "2 Elemente ausgelassen: nicht .kvd, Ordner oder Sound"},
             {[] { return translatedMessage("a text no command shows"); }, "a text no command shows",
              "a text no command shows", "a text no command shows"},
         };

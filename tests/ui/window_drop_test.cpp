@@ -106,13 +106,9 @@ class WindowDropTest : public QObject {
   private slots:
     // What the drag cursor shows and the message field says as a drag comes in.
     void aDragIsTakenOrRefusedByWhatItHolds() {
-        const QString alone = QStringLiteral("A database is opened only when it is dropped alone.");
-        const QString only = QStringLiteral(
-            "Only a database (.kvd), folders and sound files on this computer can be "
-            "dropped here.");
-        const QString compressed = QStringLiteral(
-            "FLAC, Ogg and MP3 files are taken only with \"Also FLAC, Ogg and MP3 files\" in the "
-            "Options.");
+        const QString alone = QStringLiteral("A database is opened only when dropped alone");
+        const QString only = QStringLiteral("Only .kvd files, folders and sound files are taken");
+        const QString compressed = QStringLiteral("FLAC, Ogg, MP3: turn them on in Options first");
         struct Case {
             const char* what;
             std::vector<std::string> items; // below the test folder, or whole URLs
@@ -127,8 +123,7 @@ class WindowDropTest : public QObject {
              {"one.kvd", "p.png"},
              false,
              true,
-             QStringLiteral("1 dropped item(s) left out: not a database, folder or sound file "
-                            "that is taken")},
+             QStringLiteral("1 item(s) left out: not .kvd, folder or sound file")},
             {"two catalogues", {"one.kvd", "two.kvd"}, false, false, alone},
             {"a catalogue and a folder", {"one.kvd", "f"}, false, false, alone},
             {"a folder", {"f"}, false, true, {}},
@@ -137,8 +132,7 @@ class WindowDropTest : public QObject {
              {"f", "f/a.wav", "t.txt", "gone.wav"},
              false,
              true,
-             QStringLiteral("2 dropped item(s) left out: not a database, folder or sound file "
-                            "that is taken")},
+             QStringLiteral("2 item(s) left out: not .kvd, folder or sound file")},
             {"a text file", {"t.txt"}, false, false, only},
             {"a web page and another machine's file",
              {"https://example.org/a.wav", "file://elsewhere/srv/a.wav"},
@@ -184,8 +178,8 @@ class WindowDropTest : public QObject {
         text.setText(QStringLiteral("some words"));
         QVERIFY(!enter(t, text));
         QCOMPARE(t.w.messageField->text(),
-                 QStringLiteral("Only a database (.kvd), folders and sound files on this "
-                                "computer can be dropped here."));
+                 QStringLiteral("Only .kvd files, folders and sound files are taken"));
+        QCOMPARE(t.w.messageField->cursorPosition(), 0);
         // Only a move is offered: the files are never moved.
         QVERIFY(!enter(t, *files({t.dir.file("a.wav")}), Qt::MoveAction));
         QVERIFY(enter(t, *files({t.dir.file("a.wav")}), Qt::LinkAction | Qt::CopyAction));
