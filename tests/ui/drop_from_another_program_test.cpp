@@ -1,7 +1,9 @@
 // Files and a folder dragged from a window of another program onto the window, under a
-// private X server, driven by xdotool: the window scans what was dropped.
+// private X server, driven by xdotool: the window scans what was dropped; then a
+// database dragged there opens after the question about the changes.
 #include "core/file_urls.h"
 #include "helpers/xdnd_drive.h"
+#include "storage/catalogue_writer.h"
 #include "support/fakes.h"
 #include "support/sound_files.h"
 #include "support/temp_dir.h"
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 using namespace kalvendo;
@@ -45,32 +48,37 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Starts the other program with these paths and drags them from its window onto
+    // the list; until has the window's events run until it is true or 15 s are over.
+    QProcess source, driver;
+    const auto drag = [&](const std::vector<std::string>& dragged, const QString& out,
+                          const std::function<bool()>& until) {
+        const std::string list = dir.write("dragged.uris", uriList(dragged));
+        source.start(QStringLiteral(KALVENDO_DRAG_SOURCE), {out, QString::fromStdString(list)});
+        if (!source.waitForStarted()) {
+            check(false, "the drag source started");
+            return;
+        }
+        test::waitForWindowNamed(QStringLiteral("drag source"));
+        QTest::qWait(300);
+        const QPoint to = window.sampleList->viewport()->mapToGlobal(
+            window.sampleList->viewport()->rect().center());
+        driver.start(QStringLiteral("xdotool"), test::dragMoves(QPoint(850, 250), to));
+        for (int waited = 0; waited < 300 && !until(); ++waited)
+            QTest::qWait(50);
+        driver.waitForFinished(5000);
+        source.waitForFinished(5000);
+    };
+
     const QString out = QString::fromStdString(dir.file("done.txt"));
     std::vector<std::string> dragged = {dir.file("loops")};
     for (const std::string& name : names)
         dragged.push_back(dir.file("hits/" + name));
     dragged.push_back(dir.file("hits/notes.txt"));
-    const std::string list = dir.write("dragged.uris", uriList(dragged));
-    QProcess source;
-    source.start(QStringLiteral(KALVENDO_DRAG_SOURCE), {out, QString::fromStdString(list)});
-    if (!source.waitForStarted()) {
-        std::cout << "FAIL the drag source did not start\n";
-        return 1;
-    }
-    test::waitForWindowNamed(QStringLiteral("drag source"));
-    QTest::qWait(300);
-
-    const QPoint to =
-        window.sampleList->viewport()->mapToGlobal(window.sampleList->viewport()->rect().center());
-    QProcess driver;
-    driver.start(QStringLiteral("xdotool"), test::dragMoves(QPoint(850, 250), to));
     const int expected = 2 + static_cast<int>(names.size());
-    for (int waited = 0; waited < 300 && (window.scanRunner()->running() ||
-                                          window.app().catalogue.count() < expected);
-         ++waited)
-        QTest::qWait(50);
-    driver.waitForFinished(5000);
-    source.waitForFinished(5000);
+    drag(dragged, out, [&] {
+        return !window.scanRunner()->running() && window.app().catalogue.count() >= expected;
+    });
 
     std::vector<std::string> paths;
     for (const SampleRecord& entry : window.app().catalogue)
@@ -95,5 +103,21 @@ int main(int argc, char** argv) {
     check(done.open(QIODevice::ReadOnly) && done.readAll() == "copy",
           "the other program was told that the files were copied, not moved");
     check(dialogs.messages.empty(), "no message box came up");
+
+    // A database dropped on the changed catalogue: the window asks whether to save the
+    // changes, and Discard opens the database.
+    Catalogue drums;
+    drums.addTail(test::record("kick.wav", "/c"));
+    const std::string path = dir.write("drums.kvd", "");
+    check(writeCatalogueFile(path, drums), "the database to drop was written");
+    const QString out2 = QString::fromStdString(dir.file("done2.txt"));
+    dialogs.saveChangesAnswers = {SaveChangesAnswer::Discard};
+    drag({path}, out2, [&] { return window.app().currentCataloguePath == path; });
+    check(dialogs.saveChangesAsked == 1, "the window asked once whether to save the changes");
+    check(window.app().catalogue.count() == 1 &&
+              window.app().catalogue.begin()->fileName.str() == "kick.wav",
+          "the dropped database is open");
+    check(window.windowTitle() == QStringLiteral("Kalvendo 1.0 - drums.kvd"),
+          "the title names it: " + window.windowTitle().toStdString());
     return test::failures == 0 ? 0 : 1;
 }
