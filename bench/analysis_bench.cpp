@@ -1,16 +1,26 @@
 // The analysis beside a bare libsndfile decode of the same files on the same
 // threads, and Save with a facts file beside the catalogue beside Save without one.
 //   kalvendo-analysis-bench files DIR COUNT      makes COUNT sound files of mixed lengths
-//   kalvendo-analysis-bench decode DIR THREADS   prints decode_ms
-//   kalvendo-analysis-bench analyse DIR THREADS  prints analyse_ms
+//   kalvendo-analysis-bench decode DIR THREADS [warm|cold]   prints decode_ms
+//   kalvendo-analysis-bench analyse DIR THREADS [warm|cold]  prints analyse_ms
+// warm reads every file once before the clock starts, cold drops the files' pages
+// from the page cache (posix_fadvise); either prints the share of their pages that
+// was resident when the clock started.
 //   kalvendo-analysis-bench save DIR ENTRIES     prints save_ms and plain_ms
+//   kalvendo-analysis-bench dump DIR 0           prints every fact of every file
+#include "analysis/sound_facts.h"
 #include "app/analysis_job.h"
 #include "platform/file_system.h"
+#include "platform/thread_priority.h"
 #include "storage/catalogue_writer.h"
 #include "storage/facts_file.h"
 #include "support/tone_files.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -59,11 +69,13 @@ int makeFiles(const std::string& dir, int count) {
     return 0;
 }
 
+// Both loops run on threads of the priority that the analysis workers take.
 template <typename Work> void onThreads(int threads, std::size_t count, Work work) {
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&] {
+            lowerThreadPriority();
             for (std::size_t i; (i = next.fetch_add(1)) < count;)
                 work(i);
         });
@@ -71,35 +83,136 @@ template <typename Work> void onThreads(int threads, std::size_t count, Work wor
         worker.join();
 }
 
-int decode(const std::string& dir, int threads) {
+// Reads every file through (warm) or drops its cached pages (cold); then returns
+// the share of the files' pages in the page cache.
+double prepare(const std::vector<std::string>& files, const std::string& how) {
+    std::vector<char> buffer(1 << 20);
+    for (const std::string& path : files) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (how == "cold")
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        else
+            while (::read(fd, buffer.data(), buffer.size()) > 0) {
+            }
+        ::close(fd);
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::size_t pages = 0, resident = 0;
+    std::vector<unsigned char> in;
+    for (const std::string& path : files) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size == 0) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (map == MAP_FAILED)
+            continue;
+        in.resize((size + page - 1) / page);
+        if (::mincore(map, size, in.data()) == 0) {
+            pages += in.size();
+            resident += static_cast<std::size_t>(
+                std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+        }
+        ::munmap(map, size);
+    }
+    return pages ? 100.0 * static_cast<double>(resident) / static_cast<double>(pages) : 0;
+}
+
+// Every frame through libsndfile as the analysis reads it: the same call for the
+// format's resolution and the same block size, and nothing else.
+long long decodeFile(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return 0;
+    const auto samples = static_cast<std::size_t>(analysisBlockFrames * info.channels);
+    long long frames = 0;
+    sf_count_t got;
+    switch (sampleKindOf(info.format)) {
+    case SampleKind::Int16: {
+        std::vector<short> block(samples);
+        while ((got = sf_readf_short(file, block.data(), analysisBlockFrames)) > 0)
+            frames += got;
+        break;
+    }
+    case SampleKind::Int32: {
+        std::vector<int> block(samples);
+        while ((got = sf_readf_int(file, block.data(), analysisBlockFrames)) > 0)
+            frames += got;
+        break;
+    }
+    case SampleKind::Float32: {
+        std::vector<float> block(samples);
+        while ((got = sf_readf_float(file, block.data(), analysisBlockFrames)) > 0)
+            frames += got;
+        break;
+    }
+    case SampleKind::Float64: {
+        std::vector<double> block(samples);
+        while ((got = sf_readf_double(file, block.data(), analysisBlockFrames)) > 0)
+            frames += got;
+        break;
+    }
+    }
+    sf_close(file);
+    return frames;
+}
+
+int decode(const std::string& dir, int threads, const std::string& how) {
     const std::vector<std::string> files = filesIn(dir);
+    const double resident = prepare(files, how);
     std::atomic<long long> frames{0};
     const auto start = std::chrono::steady_clock::now();
-    onThreads(threads, files.size(), [&](std::size_t i) {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(files[i].c_str(), SFM_READ, &info);
-        if (!file)
-            return;
-        std::vector<float> block(4096 * static_cast<std::size_t>(info.channels));
-        sf_count_t got;
-        while ((got = sf_readf_float(file, block.data(), 4096)) > 0)
-            frames += got;
-        sf_close(file);
-    });
-    std::printf("decode_ms %.1f files %zu frames %lld\n", msSince(start), files.size(),
-                frames.load());
+    onThreads(threads, files.size(), [&](std::size_t i) { frames += decodeFile(files[i]); });
+    std::printf("decode_ms %.1f files %zu frames %lld resident_pct %.1f\n", msSince(start),
+                files.size(), frames.load(), resident);
     return 0;
 }
 
-int analyse(const std::string& dir, int threads) {
+int analyse(const std::string& dir, int threads, const std::string& how) {
+    const std::vector<std::string> files = filesIn(dir);
     std::vector<AnalysisTask> tasks;
-    for (const std::string& file : filesIn(dir))
+    for (const std::string& file : files)
         tasks.push_back({{"HDD", dir, file}, file});
+    const double resident = prepare(files, how);
     const auto start = std::chrono::steady_clock::now();
     AnalysisJob job(std::move(tasks), threads);
     job.wait();
-    const std::size_t results = job.takeResults().size();
-    std::printf("analyse_ms %.1f files %zu\n", msSince(start), results);
+    const double ms = msSince(start);
+    long long frames = 0;
+    std::size_t results = 0;
+    for (const AnalysisOutcome& outcome : job.takeResults()) {
+        frames += std::max<std::int64_t>(outcome.record.facts.frames, 0);
+        ++results;
+    }
+    std::printf("analyse_ms %.1f files %zu frames %lld resident_pct %.1f\n", ms, results, frames,
+                resident);
+    return 0;
+}
+
+// Every fact of every file, one line each, to compare two builds.
+int dump(const std::string& dir) {
+    for (const std::string& file : filesIn(dir)) {
+        const AnalysisResult result = analyseSound(file);
+        const SoundFacts& f = result.facts;
+        std::string thumbnail;
+        for (char c : f.thumbnail) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+            thumbnail += hex;
+        }
+        std::printf("%s %d %lld %.9f %.9f %d %s %s\n",
+                    std::filesystem::path(file).filename().c_str(), static_cast<int>(result.status),
+                    static_cast<long long>(f.frames), f.peakDb, f.loudnessLufs,
+                    f.loudnessIsMomentary ? 1 : 0, hashText(f.hash).c_str(), thumbnail.c_str());
+    }
     return 0;
 }
 
@@ -162,18 +275,22 @@ int save(const std::string& dir, int entries) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s files|decode|analyse|save DIR N\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s files|decode|analyse|save DIR N [warm|cold]\n", argv[0]);
         return 2;
     }
-    const std::string mode = argv[1], dir = argv[2];
+    const std::string mode = argv[1], dir = argv[2], how = argc == 5 ? argv[4] : "warm";
+    if (how != "warm" && how != "cold")
+        return 2;
     const int n = std::stoi(argv[3]);
     if (mode == "files")
         return makeFiles(dir, n);
     if (mode == "decode")
-        return decode(dir, n);
+        return decode(dir, n, how);
     if (mode == "analyse")
-        return analyse(dir, n);
+        return analyse(dir, n, how);
+    if (mode == "dump")
+        return dump(dir);
     if (mode == "save")
         return save(dir, n);
     return 2;

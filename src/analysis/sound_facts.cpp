@@ -18,7 +18,7 @@ namespace kalvendo {
 
 namespace {
 
-constexpr sf_count_t blockFrames = 4096;
+constexpr sf_count_t blockFrames = analysisBlockFrames;
 constexpr int maxChannels = 64;
 constexpr int maxRate = 768000;
 // Sounds shorter than this have no gating block; their loudness is the highest
@@ -41,10 +41,9 @@ std::string fieldText(const char* field, std::size_t size) {
     return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
 }
 
-// The resolution in which the frames are read and hashed.
-enum class SampleKind : std::uint8_t { Int16 = 1, Int32 = 2, Float32 = 3, Float64 = 4 };
+} // namespace
 
-SampleKind kindOf(int format) {
+SampleKind sampleKindOf(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
@@ -73,22 +72,55 @@ SampleKind kindOf(int format) {
     }
 }
 
+namespace {
+
+struct Range {
+    float low, high;
+};
+
+// The range widened to the values; four lanes, so that each waits on its own
+// comparisons only.
+Range widened(Range range, const float* values, std::size_t count) {
+    float low[4] = {range.low, range.low, range.low, range.low};
+    float high[4] = {range.high, range.high, range.high, range.high};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const float v = values[i + k];
+            low[k] = v < low[k] ? v : low[k];
+            high[k] = v > high[k] ? v : high[k];
+        }
+    for (; i < count; ++i) {
+        low[0] = values[i] < low[0] ? values[i] : low[0];
+        high[0] = values[i] > high[0] ? values[i] : high[0];
+    }
+    return {std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
+            std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
+}
+
 // Min and max per column, halving the resolution whenever the columns run out, so
 // that the sound's length need not be known in advance.
 class ThumbnailBuilder {
   public:
-    void add(float value) {
-        if (inColumn_ == 0) {
-            if (columns_.size() == thumbnailColumns)
-                halve();
-            columns_.push_back({value, value});
-        } else {
+    // Adds the mixed values of count frames.
+    void add(const float* values, std::size_t count) {
+        while (count > 0) {
+            if (inColumn_ == 0) {
+                if (columns_.size() == thumbnailColumns)
+                    halve();
+                columns_.push_back({values[0], values[0]});
+            }
+            const auto take = static_cast<std::size_t>(
+                std::min<std::uint64_t>(count, framesPerColumn_ - inColumn_));
             Column& column = columns_.back();
-            column.low = std::min(column.low, value);
-            column.high = std::max(column.high, value);
+            const Range range = widened({column.low, column.high}, values, take);
+            column = {range.low, range.high};
+            values += take;
+            count -= take;
+            inColumn_ += take;
+            if (inColumn_ == framesPerColumn_)
+                inColumn_ = 0;
         }
-        if (++inColumn_ == framesPerColumn_)
-            inColumn_ = 0;
     }
 
     std::string bytes() const {
@@ -146,20 +178,18 @@ class FrameAnalyser {
     }
 
     void addFrames(const float* samples, std::size_t frames) {
-        float low = 0, high = 0;
-        for (std::size_t i = 0; i < frames * channels_; ++i) {
-            low = std::min(low, samples[i]);
-            high = std::max(high, samples[i]);
-        }
-        peak_ = std::max({peak_, -low, high});
+        const Range range = widened({0, 0}, samples, frames * channels_);
+        peak_ = std::max({peak_, -range.low, range.high});
         const float share = 1.0f / static_cast<float>(channels_);
+        mixed_.resize(frames);
         for (std::size_t f = 0; f < frames; ++f) {
             const float* frame = samples + f * channels_;
             float sum = 0;
             for (std::size_t c = 0; c < channels_; ++c)
                 sum += frame[c];
-            thumbnail_.add(sum * share);
+            mixed_[f] = sum * share;
         }
+        thumbnail_.add(mixed_.data(), frames);
         ebur128_add_frames_float(meter_.get(), samples, frames);
         frames_ += static_cast<std::int64_t>(frames);
         // Momentary loudness matters only for sounds too short for integrated loudness.
@@ -201,6 +231,7 @@ class FrameAnalyser {
     std::unique_ptr<ebur128_state, MeterCloser> meter_;
     std::unique_ptr<XXH3_state_t, HashStateFree> hash_;
     ThumbnailBuilder thumbnail_;
+    std::vector<float> mixed_;
     float peak_ = 0;
     double maxMomentary_ = -std::numeric_limits<double>::infinity();
     std::int64_t frames_ = 0;
@@ -389,7 +420,7 @@ AnalysisResult analyseSound(const std::string& path, const std::atomic<bool>* ca
     readInstrument(file.get(), meta);
     readCues(file.get(), meta);
 
-    const SampleKind kind = kindOf(info.format);
+    const SampleKind kind = sampleKindOf(info.format);
     FrameAnalyser analyser(info.channels, info.samplerate, kind);
     if (!analyser.ready())
         return result;

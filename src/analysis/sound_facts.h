@@ -92,6 +92,15 @@ struct AnalysisResult {
     SoundFacts facts;
 };
 
+// The resolution in which the analysis reads a format's frames from libsndfile and
+// hashes them: 16-bit and smaller as short, 24 and 32-bit as int, floats as float,
+// doubles as double. The value is part of the hash.
+enum class SampleKind : std::uint8_t { Int16 = 1, Int32 = 2, Float32 = 3, Float64 = 4 };
+SampleKind sampleKindOf(int sndfileFormat);
+
+// The frames the analysis asks libsndfile for in one read.
+inline constexpr std::int64_t analysisBlockFrames = 4096;
+
 // Decodes the file once, in blocks of a few thousand frames, so that memory stays
 // bounded whatever its length; a file that ends before its header says ends its
 // facts there. cancel, when given, is looked at between blocks.

@@ -378,6 +378,60 @@ TEST(SoundFacts, ThumbnailOfAFewFramesHasOneColumnEach) {
     EXPECT_EQ(analyseSound(path).facts.thumbnail, std::string("\x7f\x7f\x81\x81\0\0", 6));
 }
 
+// The thumbnail and peak worked out plainly from the samples: columns of the
+// smallest power of two of frames that needs no more than thumbnailColumns.
+std::pair<std::string, double> plainThumbnailAndPeak(const std::vector<std::int16_t>& samples,
+                                                     int channels) {
+    const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+    std::size_t span = 1;
+    while ((frames + span - 1) / span > thumbnailColumns)
+        span *= 2;
+    std::string thumbnail;
+    int peak = 0;
+    for (std::size_t first = 0; first < frames; first += span) {
+        float low = 2, high = -2;
+        for (std::size_t f = first; f < std::min(frames, first + span); ++f) {
+            float sum = 0;
+            for (int c = 0; c < channels; ++c) {
+                const std::int16_t s = samples[f * static_cast<std::size_t>(channels) + c];
+                sum += static_cast<float>(s) / 32768.0f;
+                peak = std::max(peak, std::abs(static_cast<int>(s)));
+            }
+            const float mixed = sum / static_cast<float>(channels);
+            low = std::min(low, mixed);
+            high = std::max(high, mixed);
+        }
+        for (float v : {low, high})
+            thumbnail.push_back(
+                static_cast<char>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f)));
+    }
+    return {thumbnail, 20 * std::log10(peak / 32768.0)};
+}
+
+// Lengths that leave a few frames over in the last column and in every block that
+// the decoder hands on, with the loudest samples anywhere.
+TEST(SoundFacts, ThumbnailAndPeakCoverEveryFrame) {
+    const test::TempDir dir;
+    std::uint32_t seed = 12345;
+    for (const int channels : {1, 2, 4})
+        for (const int frames : {3, 7, 257, 1001, 4099, 12291, 70001}) {
+            std::vector<std::int16_t> samples(static_cast<std::size_t>(frames * channels));
+            for (std::int16_t& s : samples) {
+                seed = seed * 1664525u + 1013904223u;
+                s = static_cast<std::int16_t>(static_cast<int>(seed >> 16) % 20001 - 10000);
+            }
+            // The loudest sample, once on the last frame and once in the middle.
+            samples[(seed >> 8) % 2 ? samples.size() - 1 : samples.size() / 2 + 1] = -31111;
+            const std::string path =
+                dir.write("noise.wav", riffWave({fmt16(channels, 44100), data16(samples)}));
+            const SoundFacts facts = analyseSound(path).facts;
+            const auto [thumbnail, peakDb] = plainThumbnailAndPeak(samples, channels);
+            EXPECT_EQ(facts.thumbnail, thumbnail) << channels << " channels, " << frames;
+            EXPECT_NEAR(facts.peakDb, peakDb, 1e-9) << channels << " channels, " << frames;
+            EXPECT_EQ(facts.frames, frames);
+        }
+}
+
 TEST(SoundFacts, FileThatEndsBeforeItsHeaderSaysGivesTheFramesItHas) {
     const test::TempDir dir;
     std::string bytes = riffWave({fmt16(1, 44100), data16(ramp(5000))});
