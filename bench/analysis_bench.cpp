@@ -5,7 +5,7 @@
 //   kalvendo-analysis-bench analyse DIR THREADS [warm|cold]  prints analyse_ms
 // warm reads every file once before the clock starts, cold drops the files' pages
 // from the page cache (posix_fadvise); either prints the share of their pages that
-// was resident when the clock started.
+// was resident when the clock started, and the processor time of all threads.
 //   kalvendo-analysis-bench save DIR ENTRIES     prints save_ms and plain_ms
 //   kalvendo-analysis-bench dump DIR 0           prints every fact of every file
 #include "analysis/sound_facts.h"
@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,14 @@ namespace {
 double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
+}
+
+// Processor time of all the process's threads so far, user and system.
+double cpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 std::vector<std::string> filesIn(const std::string& dir) {
@@ -169,10 +178,12 @@ int decode(const std::string& dir, int threads, const std::string& how) {
     const std::vector<std::string> files = filesIn(dir);
     const double resident = prepare(files, how);
     std::atomic<long long> frames{0};
+    const double cpuStart = cpuMs();
     const auto start = std::chrono::steady_clock::now();
     onThreads(threads, files.size(), [&](std::size_t i) { frames += decodeFile(files[i]); });
-    std::printf("decode_ms %.1f files %zu frames %lld resident_pct %.1f\n", msSince(start),
-                files.size(), frames.load(), resident);
+    const double ms = msSince(start);
+    std::printf("decode_ms %.1f files %zu frames %lld resident_pct %.1f cpu_ms %.0f\n", ms,
+                files.size(), frames.load(), resident, cpuMs() - cpuStart);
     return 0;
 }
 
@@ -182,18 +193,20 @@ int analyse(const std::string& dir, int threads, const std::string& how) {
     for (const std::string& file : files)
         tasks.push_back({{"HDD", dir, file}, file});
     const double resident = prepare(files, how);
+    const double cpuStart = cpuMs();
     const auto start = std::chrono::steady_clock::now();
     AnalysisJob job(std::move(tasks), threads);
     job.wait();
     const double ms = msSince(start);
+    const double cpu = cpuMs() - cpuStart;
     long long frames = 0;
     std::size_t results = 0;
     for (const AnalysisOutcome& outcome : job.takeResults()) {
         frames += std::max<std::int64_t>(outcome.record.facts.frames, 0);
         ++results;
     }
-    std::printf("analyse_ms %.1f files %zu frames %lld resident_pct %.1f\n", ms, results, frames,
-                resident);
+    std::printf("analyse_ms %.1f files %zu frames %lld resident_pct %.1f cpu_ms %.0f\n", ms,
+                results, frames, resident, cpu);
     return 0;
 }
 
