@@ -1,9 +1,9 @@
 #include "analysis/sound_facts.h"
 
+#include "analysis/loudness_meter.h"
 #include "audio/sndfile_guard.h"
 #include "platform/file_system.h"
 
-#include <ebur128.h>
 #include <sndfile.h>
 #include <xxhash.h>
 
@@ -20,6 +20,7 @@ namespace {
 
 constexpr sf_count_t blockFrames = analysisBlockFrames;
 constexpr int maxChannels = 64;
+constexpr int minRate = 16;
 constexpr int maxRate = 768000;
 // Sounds shorter than this have no gating block; their loudness is the highest
 // momentary loudness.
@@ -27,9 +28,6 @@ constexpr double gatingBlockSeconds = 0.4;
 
 struct FileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
-};
-struct MeterCloser {
-    void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
 };
 struct HashStateFree {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
@@ -160,9 +158,7 @@ class ThumbnailBuilder {
 class FrameAnalyser {
   public:
     FrameAnalyser(int channels, int rate, SampleKind kind)
-        : channels_(static_cast<std::size_t>(channels)), rate_(rate),
-          meter_(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-                              EBUR128_MODE_I | EBUR128_MODE_M)),
+        : channels_(static_cast<std::size_t>(channels)), rate_(rate), meter_(channels, rate),
           hash_(XXH3_createState()) {
         XXH3_128bits_reset(hash_.get());
         const std::uint32_t head[3] = {static_cast<std::uint32_t>(channels),
@@ -171,7 +167,7 @@ class FrameAnalyser {
         XXH3_128bits_update(hash_.get(), head, sizeof head);
     }
 
-    bool ready() const { return meter_ && hash_; }
+    bool ready() const { return hash_ != nullptr; }
 
     void addStored(const void* data, std::size_t bytes) {
         XXH3_128bits_update(hash_.get(), data, bytes);
@@ -180,21 +176,27 @@ class FrameAnalyser {
     void addFrames(const float* samples, std::size_t frames) {
         const Range range = widened({0, 0}, samples, frames * channels_);
         peak_ = std::max({peak_, -range.low, range.high});
-        const float share = 1.0f / static_cast<float>(channels_);
-        mixed_.resize(frames);
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float* frame = samples + f * channels_;
-            float sum = 0;
-            for (std::size_t c = 0; c < channels_; ++c)
-                sum += frame[c];
-            mixed_[f] = sum * share;
+        if (channels_ == 1) {
+            thumbnail_.add(samples, frames);
+        } else {
+            mixed_.resize(frames);
+            if (channels_ == 2) {
+                for (std::size_t f = 0; f < frames; ++f)
+                    mixed_[f] = (samples[2 * f] + samples[2 * f + 1]) * 0.5f;
+            } else {
+                const float share = 1.0f / static_cast<float>(channels_);
+                for (std::size_t f = 0; f < frames; ++f) {
+                    const float* frame = samples + f * channels_;
+                    float sum = 0;
+                    for (std::size_t c = 0; c < channels_; ++c)
+                        sum += frame[c];
+                    mixed_[f] = sum * share;
+                }
+            }
+            thumbnail_.add(mixed_.data(), frames);
         }
-        thumbnail_.add(mixed_.data(), frames);
-        ebur128_add_frames_float(meter_.get(), samples, frames);
+        meter_.add(samples, frames);
         frames_ += static_cast<std::int64_t>(frames);
-        // Momentary loudness matters only for sounds too short for integrated loudness.
-        if (static_cast<double>(frames_) <= gatingBlockSeconds * rate_ + blockFrames)
-            noteMomentary();
     }
 
     void finish(SoundFacts& facts) {
@@ -202,13 +204,13 @@ class FrameAnalyser {
         facts.peakDb = peak_ > 0 ? 20.0 * std::log10(static_cast<double>(peak_))
                                  : -std::numeric_limits<double>::infinity();
         facts.thumbnail = thumbnail_.bytes();
-        double integrated = -std::numeric_limits<double>::infinity();
+        // A sound shorter than a gating block lies wholly inside the momentary
+        // window when it ends, which is when that loudness is highest.
         if (static_cast<double>(frames_) < gatingBlockSeconds * rate_) {
-            noteMomentary();
-            facts.loudnessLufs = maxMomentary_;
+            facts.loudnessLufs = meter_.momentaryOfAll();
             facts.loudnessIsMomentary = true;
-        } else if (ebur128_loudness_global(meter_.get(), &integrated) == EBUR128_SUCCESS) {
-            facts.loudnessLufs = integrated;
+        } else {
+            facts.loudnessLufs = meter_.integrated();
         }
         if (!std::isfinite(facts.loudnessLufs) || peak_ == 0)
             facts.loudnessLufs = -std::numeric_limits<double>::infinity();
@@ -219,23 +221,27 @@ class FrameAnalyser {
     }
 
   private:
-    void noteMomentary() {
-        double momentary = 0;
-        if (ebur128_loudness_momentary(meter_.get(), &momentary) == EBUR128_SUCCESS &&
-            std::isfinite(momentary))
-            maxMomentary_ = std::max(maxMomentary_, momentary);
-    }
-
     std::size_t channels_;
     int rate_;
-    std::unique_ptr<ebur128_state, MeterCloser> meter_;
+    LoudnessMeter meter_;
     std::unique_ptr<XXH3_state_t, HashStateFree> hash_;
     ThumbnailBuilder thumbnail_;
     std::vector<float> mixed_;
     float peak_ = 0;
-    double maxMomentary_ = -std::numeric_limits<double>::infinity();
     std::int64_t frames_ = 0;
 };
+
+// The values converted in groups of eight, which the compiler turns into vector
+// instructions.
+template <typename T, typename Convert>
+void toFloats(const T* in, float* out, std::size_t count, Convert convert) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = convert(in[i + k]);
+    for (; i < count; ++i)
+        out[i] = convert(in[i]);
+}
 
 // Reads every frame in its stored resolution, hands the stored values to the hash
 // and their float values to the rest. False when cancelled.
@@ -253,14 +259,16 @@ bool decodeAll(SNDFILE* file, std::size_t channels, SampleKind kind, FrameAnalys
         switch (kind) {
         case SampleKind::Int16:
             got = sf_readf_short(file, shorts.data(), blockFrames);
-            for (std::size_t i = 0; i < static_cast<std::size_t>(got) * channels; ++i)
-                floats[i] = static_cast<float>(shorts[i]) * (1.0f / 32768.0f);
+            toFloats(shorts.data(), floats.data(), static_cast<std::size_t>(got) * channels,
+                     [](std::int16_t v) { return static_cast<float>(v) * (1.0f / 32768.0f); });
             analyser.addStored(shorts.data(), static_cast<std::size_t>(got) * channels * 2);
             break;
         case SampleKind::Int32:
             got = sf_readf_int(file, ints.data(), blockFrames);
-            for (std::size_t i = 0; i < static_cast<std::size_t>(got) * channels; ++i)
-                floats[i] = static_cast<float>(static_cast<double>(ints[i]) * (1.0 / 2147483648.0));
+            toFloats(ints.data(), floats.data(), static_cast<std::size_t>(got) * channels,
+                     [](std::int32_t v) {
+                         return static_cast<float>(static_cast<double>(v) * (1.0 / 2147483648.0));
+                     });
             analyser.addStored(ints.data(), static_cast<std::size_t>(got) * channels * 4);
             break;
         case SampleKind::Float32:
@@ -410,7 +418,7 @@ AnalysisResult analyseSound(const std::string& path, const std::atomic<bool>* ca
         return result;
     }
     result.status = AnalysisStatus::NotDecodable;
-    if (info.channels < 1 || info.channels > maxChannels || info.samplerate < 1 ||
+    if (info.channels < 1 || info.channels > maxChannels || info.samplerate < minRate ||
         info.samplerate > maxRate)
         return result;
     EmbeddedMetadata& meta = result.facts.embedded;

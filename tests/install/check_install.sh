@@ -42,7 +42,7 @@ build_root() {
   lintian --fail-on error,warning --pedantic "$deb" 2>/dev/null || fail "lintian reports errors or warnings"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
-  for needed in libqt6widgets6 libsndfile1 libpulse0 libebur128-1 libxxhash0 libsqlite3-0 qt6-wayland fonts-liberation; do
+  for needed in libqt6widgets6 libsndfile1 libpulse0 libxxhash0 libsqlite3-0 qt6-wayland fonts-liberation; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
   done
   dpkg-deb -x "$deb" "$root"
