@@ -27,14 +27,17 @@ class AnalysisWindowTest : public QObject {
         std::string kvd = dir.file("lib.kvd");
 
         // A catalogue of count tones of ms milliseconds and one file that is no sound.
-        void catalogue(int count, double ms) {
+        void catalogue(int count, double ms,
+                       test::SampleCoding coding = test::SampleCoding::Pcm16) {
             Catalogue entries;
             for (int i = 0; i < count; ++i) {
                 test::Tone tone;
                 tone.ms = ms;
                 tone.startHz = 200 + 10 * i;
                 const std::string name = "tone" + std::to_string(i) + ".wav";
-                dir.write("s/" + name, test::toneWav(tone));
+                test::WavLayout layout;
+                layout.coding = coding;
+                dir.write("s/" + name, test::toneWav(tone, layout));
                 entries.addTail(test::record(name, dir.file("s")));
             }
             dir.write("s/junk.wav", "RIFF junk that is no sound");
@@ -274,7 +277,9 @@ class AnalysisWindowTest : public QObject {
 
     void cancelStopsTheAnalysisAndKeepsWhatIsDone() {
         Window t;
-        t.catalogue(300, 2000);
+        // Enough frames (one byte each) that one thread is still at work after the
+        // resize below, however fast the machine.
+        t.catalogue(300, 6000, test::SampleCoding::Unsigned8);
         t.w.show();
         t.w.analysisRunner()->setThreads(1);
         t.w.openCatalogue(t.kvd);
