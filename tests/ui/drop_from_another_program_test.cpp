@@ -104,6 +104,19 @@ int main(int argc, char** argv) {
           "the other program was told that the files were copied, not moved");
     check(dialogs.messages.empty(), "no message box came up");
 
+    // Rows dragged from the list and let go further down in it scan nothing.
+    window.messageField->setText(QStringLiteral("before"));
+    const QRect firstRow = window.sampleList->visualRect(window.sampleList->model()->index(0, 0));
+    const QPoint from = window.sampleList->viewport()->mapToGlobal(firstRow.center());
+    driver.start(QStringLiteral("xdotool"), test::dragMoves(from, from + QPoint(40, 70)));
+    for (int waited = 0; waited < 100 && driver.state() != QProcess::NotRunning; ++waited)
+        QTest::qWait(50);
+    QTest::qWait(300);
+    check(!window.scanRunner()->running() && window.app().catalogue.count() == expected &&
+              window.messageField->text() == QStringLiteral("before"),
+          "rows dragged within the list scan nothing: " +
+              window.messageField->text().toStdString());
+
     // A database dropped on the changed catalogue: the window asks whether to save the
     // changes, and Discard opens the database.
     Catalogue drums;
