@@ -2,7 +2,10 @@
 // letter by letter (each letter narrowing the rows of the one before), and beside
 // them a plain substring scan of the same rows' names on one thread.
 //   filter_bench ROWS THREADS   prints one line per query: its name, ms (median of
-//                               5), the rows found and the plain scan's ms
+//                               5), the rows found, the ms of the same filter
+//                               reading the rows in list order and the plain
+//                               scan's ms, the three run by turns; with QUERY,
+//                               only the query of that name
 #include "app/filter_job.h"
 #include "filter_rows.h"
 
@@ -20,6 +23,17 @@ namespace {
 
 double msOf(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+template <typename F> double timedMs(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return msOf(std::chrono::steady_clock::now() - start);
+}
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 template <typename F> double medianMs(F&& f, int runs = 5) {
@@ -54,8 +68,8 @@ std::size_t plainScan(SortedRows& rows, std::string_view text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: filter_bench ROWS THREADS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: filter_bench ROWS THREADS [QUERY]\n");
         return 2;
     }
     const int n = std::atoi(argv[1]), threads = std::atoi(argv[2]);
@@ -78,17 +92,35 @@ int main(int argc, char** argv) {
         {"negation", "-kick", "kick"},
         {"nothing", "qqqq", "qqqq"},
     };
+    // Each query by turns: the filter, the filter reading the entries through the
+    // rows in list order (rows that know no catalogue), and the plain scan.
+    auto inListOrder = [&](auto&& run) {
+        rows.setEntries(nullptr);
+        run();
+        rows.setEntries(&catalogue);
+    };
+    const std::string only = argc == 4 ? argv[3] : "";
     for (const Query& q : queries) {
+        if (!only.empty() && only != q.name)
+            continue;
         const FilterQuery query = parsed(q.text);
-        std::size_t found = 0;
-        const double ms = medianMs([&] { found = filterRows(all, query, threads)->size(); });
-        // Its count is used, so that the scan is not left out as work without a result.
-        std::size_t plainFound = 0;
-        const double plainMs = medianMs([&] { plainFound = plainScan(rows, q.plain); });
-        if (plainFound > static_cast<std::size_t>(n))
+        std::size_t found = 0, listFound = 0, plainFound = 0;
+        std::vector<double> ms, listMs, plainMs;
+        for (int run = 0; run < 5; ++run) {
+            ms.push_back(timedMs([&] { found = filterRows(all, query, threads)->size(); }));
+            listMs.push_back(timedMs([&] {
+                inListOrder([&] { listFound = filterRows(all, query, threads)->size(); });
+            }));
+            // Its count is used, so that the scan is not left out as work without a result.
+            plainMs.push_back(timedMs([&] { plainFound = plainScan(rows, q.plain); }));
+        }
+        if (plainFound > static_cast<std::size_t>(n) || listFound != found)
             return 1;
-        std::printf("%s %.1f found %zu plain %.1f\n", q.name, ms, found, plainMs);
+        std::printf("%s %.1f found %zu list_order %.1f plain %.1f\n", q.name, median(ms), found,
+                    median(listMs), median(plainMs));
     }
+    if (!only.empty())
+        return 0;
     // A word typed letter by letter: the first letter looks at every row, each
     // further one at the rows of the letter before.
     double slowest = 0, total = 0;

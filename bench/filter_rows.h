@@ -60,6 +60,7 @@ inline void fill(Catalogue& catalogue, SortedRows& rows, int n) {
     fill(catalogue, n, [&rows](const SampleRecord& entry) {
         rows.add(Row::ofEntry(entry, true, KilobyteRounding::Truncated));
     });
+    rows.setEntries(&catalogue);
     rows.settle();
 }
 

@@ -3,7 +3,9 @@
 //   find_bench rows FILE TEXT    prints search_ms (median of 9) and found
 //   find_bench window FILE TEXT  prints window_ms (the text pasted at once),
 //                                slowest_letter_ms (typed letter by letter) and found
+//   find_bench window-made ROWS TEXT   the same on ROWS rows made in memory
 #include "core/row_search.h"
+#include "filter_rows.h"
 #include "storage/catalogue_reader.h"
 #include "support/fakes.h"
 #include "ui/find_bar.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kalvendo;
 
@@ -51,13 +54,25 @@ int searchRows(const char* file, const char* text) {
     return 0;
 }
 
-int findInWindow(const char* file, const char* text) {
+// file: a catalogue file that the window opens; else rows, as many rows made in
+// memory (ten million rows would take a file of a gigabyte).
+int findInWindow(const char* file, int rows, const char* text) {
     test::ScriptedDialogs dialogs;
     test::FakeMedia media;
     MainDialog window(&dialogs, &media);
     window.show();
-    dialogs.toOpen.push_back(std::string(file));
-    window.runCommand(command::openDatabase);
+    if (file != nullptr) {
+        dialogs.toOpen.push_back(std::string(file));
+        window.runCommand(command::openDatabase);
+    } else {
+        App& app = window.app();
+        bench::fill(app.catalogue, rows, [&app](const SampleRecord& entry) {
+            addRowOfEntry(app, entry, KilobyteRounding::Truncated);
+        });
+        app.rows().settle();
+        app.showEntryCount();
+    }
+    QApplication::processEvents();
     window.sampleList->openFindBar();
     QApplication::processEvents();
     window.repaint();
@@ -71,13 +86,23 @@ int findInWindow(const char* file, const char* text) {
         return msSince(clock);
     };
     // Typed letter by letter, as a user does: each letter is a search of its own.
+    // Rows made in memory are searched five times (medians): making them takes long.
     const QString typed = QString::fromUtf8(text);
-    double slowest = 0;
-    for (const QChar letter : typed)
-        slowest = std::max(slowest, timed([&] { edit->insert(letter); }));
-    timed([&] { edit->clear(); });
-    const double whole = timed([&] { edit->setText(typed); });
-    std::printf("window_ms %.1f slowest_letter_ms %.1f found %zu\n", whole, slowest,
+    std::vector<double> slowest, whole;
+    for (int run = 0; run < (file != nullptr ? 1 : 5); ++run) {
+        timed([&] { edit->clear(); });
+        double slowestLetter = 0;
+        for (const QChar letter : typed)
+            slowestLetter = std::max(slowestLetter, timed([&] { edit->insert(letter); }));
+        slowest.push_back(slowestLetter);
+        timed([&] { edit->clear(); });
+        whole.push_back(timed([&] { edit->setText(typed); }));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("window_ms %.1f slowest_letter_ms %.1f found %zu\n", median(whole), median(slowest),
                 window.app().rowList.selectedRows().size());
     return 0;
 }
@@ -88,11 +113,13 @@ int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "rows" && argc == 4)
         return searchRows(argv[2], argv[3]);
-    if (what == "window" && argc == 4) {
+    if ((what == "window" || what == "window-made") && argc == 4) {
         QApplication application(argc, argv);
         MainApp::installFontSubstitutions();
-        return findInWindow(argv[2], argv[3]);
+        return what == "window" ? findInWindow(argv[2], 0, argv[3])
+                                : findInWindow(nullptr, std::atoi(argv[2]), argv[3]);
     }
-    std::fprintf(stderr, "usage: find_bench rows|window FILE TEXT\n");
+    std::fprintf(stderr,
+                 "usage: find_bench rows|window FILE TEXT, find_bench window-made ROWS TEXT\n");
     return 2;
 }

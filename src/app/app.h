@@ -41,6 +41,7 @@ struct App {
         : rowList(rowList), status(statusFields), dialogs(dialogs), media(media) {
         // The rows are shown, sorted and filtered by their facts too.
         rowList.rows().setFacts(&facts);
+        rowList.rows().setEntries(&catalogue);
     }
 
     Catalogue catalogue;

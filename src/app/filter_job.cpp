@@ -6,18 +6,52 @@
 
 namespace kalvendo {
 
-std::optional<std::vector<std::uint32_t>> filterRows(const FilterCandidates& candidates,
-                                                     const FilterQuery& query, int threads,
-                                                     const std::atomic<bool>* cancel) {
-    // In list order: grouping the rows by memory made the filter no faster at 10M
-    // rows and slower at 1M (it reads the rows themselves out of order instead).
-    const RowScanPlan plan(candidates.rows, candidates.given, threads, false);
+namespace {
+
+std::optional<std::vector<std::uint32_t>> filterRowsAmong(const FilterCandidates& candidates,
+                                                          const EntryPlaces* places,
+                                                          const FilterQuery& query, int threads,
+                                                          const std::atomic<bool>* cancel) {
     const RowFactsSource* facts = candidates.rows.facts();
+    if (places != nullptr && FilterMatcher::answersByEntry(query)) {
+        struct Tests {
+            std::unique_ptr<FilterMatcher> matcher;
+            std::uint8_t entry(const SampleRecord& e) { return matcher->entryAnswer(e); }
+            bool row(const Row& r, std::uint8_t answer) { return matcher->rowAnswer(r, answer); }
+            bool whole(const Row& r) { return matcher->matches(r); }
+        };
+        return matchingRowsByEntries(
+            candidates.rows, *places, candidates.given, threads, cancel,
+            [&query, facts] { return Tests{std::make_unique<FilterMatcher>(query, facts)}; });
+    }
+    const RowScanPlan plan(candidates.rows, candidates.given, threads, false);
     return matchingRows(candidates.rows, plan, threads, cancel, [&query, facts] {
         return [matcher = std::make_shared<FilterMatcher>(query, facts)](const Row& row) {
             return matcher->matches(row);
         };
     });
+}
+
+} // namespace
+
+std::optional<EntryPlaces> entryPlacesFor(const FilterCandidates& candidates) {
+    const Catalogue* entries = candidates.rows.entries();
+    if (entries == nullptr)
+        return std::nullopt;
+    // Few rows are read through the rows sooner than every entry in memory.
+    const std::size_t rows = candidates.given
+                                 ? candidates.given->size()
+                                 : static_cast<std::size_t>(candidates.rows.settledCount());
+    if (rows < static_cast<std::size_t>(std::max(entries->count(), 0)) / 4)
+        return std::nullopt;
+    return EntryPlaces::of(*entries);
+}
+
+std::optional<std::vector<std::uint32_t>> filterRows(const FilterCandidates& candidates,
+                                                     const FilterQuery& query, int threads,
+                                                     const std::atomic<bool>* cancel) {
+    const std::optional<EntryPlaces> places = entryPlacesFor(candidates);
+    return filterRowsAmong(candidates, places ? &*places : nullptr, query, threads, cancel);
 }
 
 FilterJob::FilterJob(int threads, Finished finished)
@@ -37,9 +71,11 @@ std::uint64_t FilterJob::start(std::shared_ptr<const FilterQuery> query,
         const std::lock_guard<std::mutex> lock(mutex_);
         result_.reset();
     }
-    worker_ = std::thread([this, run, query = std::move(query), candidates] {
+    // Where the entries lie is taken here, where the catalogue changes.
+    worker_ = std::thread([this, run, query = std::move(query), candidates,
+                           places = entryPlacesFor(candidates)] {
         std::optional<std::vector<std::uint32_t>> rows =
-            filterRows(candidates, *query, threads_, &cancel_);
+            filterRowsAmong(candidates, places ? &*places : nullptr, *query, threads_, &cancel_);
         const bool found = rows.has_value();
         {
             const std::lock_guard<std::mutex> lock(mutex_);

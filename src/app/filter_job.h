@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filter_query.h"
+#include "core/row_scan.h"
 #include "core/sorted_rows.h"
 
 #include <atomic>
@@ -22,10 +23,15 @@ struct FilterCandidates {
     std::optional<std::span<const std::uint32_t>> given; // none: every row
 };
 
+// Where the entries of the candidates' rows lie, when reading every entry in the
+// order of memory pays: many candidates, and a catalogue known to the rows. Taken
+// on the thread that changes the catalogue.
+std::optional<EntryPlaces> entryPlacesFor(const FilterCandidates& candidates);
+
 // The rows of candidates that match query, in the candidates' order, looked for on
 // threads threads (the calling one among them). Rows whose removal is pending are
 // left out. Nothing when cancel is set before the end. The rows and the candidates
-// must not change meanwhile.
+// must not change meanwhile, nor the catalogue on other threads.
 std::optional<std::vector<std::uint32_t>> filterRows(const FilterCandidates& candidates,
                                                      const FilterQuery& query, int threads,
                                                      const std::atomic<bool>* cancel = nullptr);

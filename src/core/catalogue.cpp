@@ -65,6 +65,27 @@ void Catalogue::BlockChunks::takeAll(BlockChunks& other) {
     other.blocks_ = 0;
 }
 
+void Catalogue::BlockChunks::addStretches(std::vector<Storage::Stretch>& stretches) const {
+    for (const Chunk& chunk : chunks_)
+        if (chunk.used > 0)
+            stretches.push_back(
+                {&static_cast<const Block*>(chunk.memory)[0][0].record, chunk.used * blockSize});
+}
+
+Catalogue::Storage Catalogue::storage(std::size_t mostFree) const {
+    Storage storage;
+    blocks_.addStretches(storage.stretches);
+    storage.stride = sizeof(Node);
+    std::vector<const SampleRecord*> free;
+    for (const Node* node = freeList_; node != nullptr; node = node->next) {
+        if (free.size() == mostFree)
+            return storage;
+        free.push_back(&node->record);
+    }
+    storage.free = std::move(free);
+    return storage;
+}
+
 Catalogue::Catalogue() = default;
 
 Catalogue::~Catalogue() {

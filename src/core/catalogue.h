@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -145,6 +146,21 @@ class Catalogue {
     Position positionOf(const SampleRecord& entry) const;
     SampleRecord& at(Position position) { return position.node_->record; }
 
+    // Where the entries lie, in the order of memory, for a pass that reads them all
+    // faster so than through the list: stretches of places one stride apart, each
+    // place a record, and the places that hold no entry (their records are empty),
+    // or none when there are more than mostFree of those.
+    struct Storage {
+        struct Stretch {
+            const SampleRecord* first;
+            std::size_t places;
+        };
+        std::vector<Stretch> stretches;
+        std::size_t stride = 0;
+        std::optional<std::vector<const SampleRecord*>> free;
+    };
+    Storage storage(std::size_t mostFree) const;
+
     std::size_t storageBlockCount() const { return blocks_.blockCount(); }
     std::size_t freeNodeCount() const;
 
@@ -171,6 +187,8 @@ class Catalogue {
         std::size_t blockCount() const { return blocks_; }
         void clear();
         void takeAll(BlockChunks& other);
+        // Every block carved so far, as stretches of records.
+        void addStretches(std::vector<Storage::Stretch>& stretches) const;
         void swap(BlockChunks& other) noexcept {
             chunks_.swap(other.chunks_);
             std::swap(blocks_, other.blocks_);

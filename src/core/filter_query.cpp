@@ -133,7 +133,7 @@ std::optional<double> signedNumber(std::string_view text) {
 }
 
 const SampleRecord& entryOf(const FilterSubject& subject) {
-    return subject.row.entry();
+    return subject.entry;
 }
 
 // The facts of a decoded sound, or nullptr.
@@ -147,8 +147,10 @@ const std::array<FilterField, 16> fields = {{
      [](const FilterSubject& s) { return entryOf(s).fileName.view(); }},
     {"path", FilterField::Kind::Text,
      [](const FilterSubject& s) { return entryOf(s).folderPath.view(); }},
-    {"desc", FilterField::Kind::Text,
-     [](const FilterSubject& s) { return s.row.description().view(); }},
+    {.name = "desc",
+     .kind = FilterField::Kind::Text,
+     .text = [](const FilterSubject& s) { return s.description->view(); },
+     .ofRow = true},
     {"medium", FilterField::Kind::WholeText,
      [](const FilterSubject& s) { return entryOf(s).medium.view(); }},
     {"rate", FilterField::Kind::Number, nullptr,
@@ -461,10 +463,17 @@ FoldedText::FoldedText(std::string_view text) {
 bool FoldedText::foundIn(std::string_view text, std::string& scratch) const {
     if (folded_.empty())
         return true;
-    // An ASCII text folds to itself with small letters; anything beyond ASCII may
-    // fold to letters of ASCII ("É" to "e"), so it is folded first.
-    if (!hasNonAscii(text))
-        return ascii_ && containsFoldedAscii(text, folded_);
+    // An ASCII text folds to itself with small letters, and a run of ASCII bytes
+    // stays a run when folded: where the bytes hold the text, the folded text
+    // does. Anything beyond ASCII may fold to letters of ASCII ("É" to "e"), so a
+    // text that holds such bytes and not the bytes looked for is folded first.
+    if (ascii_) {
+        const AsciiSweep sweep = sweepFoldedAscii(text, folded_);
+        if (sweep.found || !sweep.beyondAscii)
+            return sweep.found;
+    } else if (!hasNonAscii(text)) {
+        return false;
+    }
     foldRowLetters(text, scratch);
     return scratch.find(folded_) != std::string::npos;
 }
@@ -649,7 +658,13 @@ FilterMatcher::FilterMatcher(const FilterQuery& query, const RowFactsSource* fac
             answers_.push_back(std::make_unique<SharedAnswers>());
             folders = answers_.back().get();
         }
-        steps_.push_back({&term, folders});
+        // A word is looked for in the Description too, which is the row's.
+        std::uint8_t rowBit = 0;
+        if (!term.field || term.field->ofRow) {
+            ++rowSteps_;
+            rowBit = rowSteps_ < 8 ? static_cast<std::uint8_t>(1u << rowSteps_) : 0;
+        }
+        steps_.push_back({&term, folders, rowBit});
     }
     std::stable_sort(steps_.begin(), steps_.end(), [&cost](const Step& a, const Step& b) {
         return cost(*a.term) < cost(*b.term);
@@ -659,10 +674,48 @@ FilterMatcher::FilterMatcher(const FilterQuery& query, const RowFactsSource* fac
 FilterMatcher::~FilterMatcher() = default;
 
 bool FilterMatcher::matches(const Row& row) {
-    const FilterSubject subject{row, facts_, &factsScratch_};
+    const FilterSubject subject{row.entry(), &row.description(), facts_, &factsScratch_};
     for (const Step& step : steps_)
         if (holds(step, subject) == step.term->negated)
             return false;
+    return true;
+}
+
+bool FilterMatcher::answersByEntry(const FilterQuery& query) {
+    return std::count_if(query.terms().begin(), query.terms().end(), [](const FilterTerm& term) {
+               return !term.field || term.field->ofRow;
+           }) < 8;
+}
+
+std::uint8_t FilterMatcher::entryAnswer(const SampleRecord& entry) {
+    const FilterSubject subject{entry, nullptr, facts_, &factsScratch_};
+    std::uint8_t pending = 0;
+    for (const Step& step : steps_) {
+        if (step.rowBit == 0) {
+            if (holds(step, subject) == step.term->negated)
+                return 0;
+        } else if (step.term->field || !wordFoundInEntry(step, subject)) {
+            // Only the Description can tell.
+            pending |= step.rowBit;
+        } else if (step.term->negated) {
+            return 0;
+        }
+    }
+    return pending | 1u;
+}
+
+bool FilterMatcher::rowAnswer(const Row& row, std::uint8_t answer) {
+    if (answer <= 1)
+        return answer == 1;
+    const FilterSubject subject{row.entry(), &row.description(), facts_, &factsScratch_};
+    for (const Step& step : steps_) {
+        if ((answer & step.rowBit) == 0)
+            continue;
+        const bool found = step.term->field ? holds(step, subject)
+                                            : step.term->text.foundIn(row.description(), scratch_);
+        if (found == step.term->negated)
+            return false;
+    }
     return true;
 }
 
@@ -696,10 +749,15 @@ bool FilterMatcher::holds(const Step& step, const FilterSubject& subject) {
 }
 
 bool FilterMatcher::wordFoundIn(const Step& step, const FilterSubject& subject) {
+    return step.term->text.foundIn(*subject.description, scratch_) ||
+           wordFoundInEntry(step, subject);
+}
+
+// The word in any text of the entry, or in those embedded in its sound.
+bool FilterMatcher::wordFoundInEntry(const Step& step, const FilterSubject& subject) {
     const FoldedText& text = step.term->text;
-    const Row& row = subject.row;
-    const SampleRecord& entry = row.entry();
-    if (text.foundIn(entry.fileName, scratch_) || text.foundIn(row.description(), scratch_))
+    const SampleRecord& entry = subject.entry;
+    if (text.foundIn(entry.fileName, scratch_))
         return true;
     if (!step.folders) {
         if (text.foundIn(entry.medium, scratch_) || text.foundIn(entry.folderPath, scratch_))

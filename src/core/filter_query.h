@@ -4,6 +4,7 @@
 #include "core/row_texts.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,10 +15,14 @@
 
 namespace kalvendo {
 
-// What a filter term looks at: one row of the list, and the facts of its sound,
-// looked up once the first term asks for them.
+// What a filter term looks at: one row of the list (its entry, and the Description
+// cell that is the row's own), and the facts of its sound, looked up once the
+// first term asks for them.
 struct FilterSubject {
-    const Row& row;
+    const SampleRecord& entry;
+    // The row's description; nullptr in a pass over the entries alone, which asks
+    // no term that reads it.
+    const SharedText* description = nullptr;
     const RowFactsSource* source = nullptr;
     RowFacts* scratch = nullptr;    // where the facts looked up are kept
     mutable signed char looked = 0; // 0: not yet, 1: found, -1: none
@@ -25,7 +30,7 @@ struct FilterSubject {
     // The facts of the row's sound; nullptr when it has none.
     const RowFacts* facts() const {
         if (looked == 0)
-            looked = source && scratch && source->factsOf(row.entry(), *scratch) ? 1 : -1;
+            looked = source && scratch && source->factsOf(entry, *scratch) ? 1 : -1;
         return looked > 0 ? scratch : nullptr;
     }
 };
@@ -92,6 +97,8 @@ struct FilterField {
     std::span<const std::string_view> (*texts)(const FilterSubject&) = nullptr;
     // The field asks for the facts of the row's sound, which costs a look-up.
     bool ofFacts = false;
+    // The field reads the row's own Description cell, not only its entry.
+    bool ofRow = false;
 };
 
 // The fields, in the order the help names them.
@@ -156,16 +163,28 @@ class FilterMatcher {
     ~FilterMatcher();
     bool matches(const Row& row);
 
+    // The same answer in two steps, for a pass over the entries in the order of
+    // memory and then one over the rows: entryAnswer, from the entry alone, is 0
+    // when the row cannot match, 1 when it matches, and else what rowAnswer needs
+    // to decide from the row's own Description. Only for a query that
+    // answersByEntry (one with at most seven terms that read the Description).
+    static bool answersByEntry(const FilterQuery& query);
+    std::uint8_t entryAnswer(const SampleRecord& entry);
+    bool rowAnswer(const Row& row, std::uint8_t answer);
+
   private:
     struct SharedAnswers;
     struct Step {
         const FilterTerm* term;
         SharedAnswers* folders; // what the word was found in, or nullptr
+        std::uint8_t rowBit;    // the step reads the Description: its bit, else 0
     };
     bool holds(const Step& step, const FilterSubject& subject);
     bool wordFoundIn(const Step& step, const FilterSubject& subject);
+    bool wordFoundInEntry(const Step& step, const FilterSubject& subject);
 
     std::vector<Step> steps_; // the cheap tests first
+    int rowSteps_ = 0;
     std::vector<std::unique_ptr<SharedAnswers>> answers_;
     std::string scratch_;
     const RowFactsSource* facts_ = nullptr;

@@ -1,5 +1,7 @@
 #include "core/row_scan.h"
 
+#include "platform/memory_pages.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -29,14 +31,13 @@ RowScanPlan::RowScanPlan(const SortedRows& rows,
                          std::optional<std::span<const std::uint32_t>> given, int threads,
                          bool grouped)
     : given_(given), count_(given ? given->size() : static_cast<std::size_t>(rows.settledCount())) {
-    order_.resize(count_);
     for (std::size_t start = 0; start < count_; start += pieceRows)
         starts_.push_back(start);
     starts_.push_back(count_);
-    if (!grouped || count_ < groupedFrom) {
-        std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+    // In the order given, the pieces are runs of places and need no array.
+    if (!grouped || count_ < groupedFrom)
         return;
-    }
+    order_.resize(count_);
     // A counting sort by bucket, each thread counting and then placing the rows of
     // its own slice, so that the rows of a bucket stay in the order given.
     const auto settled = static_cast<std::uint32_t>(rows.settledCount());
@@ -69,7 +70,8 @@ RowScanPlan::RowScanPlan(const SortedRows& rows,
     });
 }
 
-std::vector<std::uint32_t> RowMarks::rows(const RowScanPlan& plan, int threads) const {
+std::vector<std::uint32_t> RowMarks::rows(std::optional<std::span<const std::uint32_t>> given,
+                                          int threads) const {
     const std::size_t words = words_.size();
     const std::size_t slices = std::clamp<std::size_t>(
         words / (pieceRows / 64), 1, static_cast<std::size_t>(std::max(threads, 1)));
@@ -87,10 +89,80 @@ std::vector<std::uint32_t> RowMarks::rows(const RowScanPlan& plan, int threads) 
         std::uint32_t* out = found.data() + firsts[s];
         const std::size_t end = sliceStart(words, slices, s + 1);
         for (std::size_t w = sliceStart(words, slices, s); w < end; ++w)
-            for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1)
-                *out++ = plan.rowAt(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+            for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+                const std::size_t place = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                *out++ = given ? (*given)[place] : static_cast<std::uint32_t>(place);
+            }
     });
     return found;
+}
+
+std::optional<EntryPlaces> EntryPlaces::of(const Catalogue& catalogue) {
+    // The places without an entry are found one by one, on the thread that changes
+    // the catalogue; after many have gone (a delete of many rows), the rows are read
+    // in list order instead, until the catalogue is read or made afresh.
+    constexpr std::size_t mostFree = 65536;
+    Catalogue::Storage storage = catalogue.storage(mostFree);
+    if (!storage.free || storage.stride == 0)
+        return std::nullopt;
+    EntryPlaces places;
+    places.stride_ = storage.stride;
+    places.strideShift_ = static_cast<unsigned>(__builtin_ctzll(storage.stride));
+    places.lowMask_ = (std::uintptr_t{1} << places.strideShift_) - 1;
+    // The inverse of the stride's odd part modulo 2^64, by Newton's steps: each
+    // doubles the bits that are right, from three.
+    const std::uint64_t odd = storage.stride >> places.strideShift_;
+    std::uint64_t inverse = odd;
+    for (int step = 0; step < 5; ++step)
+        inverse *= 2 - odd * inverse;
+    places.oddInverse_ = inverse;
+    std::sort(storage.stretches.begin(), storage.stretches.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t windows = 0;
+    for (const Catalogue::Storage::Stretch& stretch : storage.stretches) {
+        const auto start = reinterpret_cast<std::uintptr_t>(stretch.first);
+        places.stretches_.push_back({start, stretch.places, places.count_});
+        places.count_ += stretch.places;
+        const std::uintptr_t last = start + (stretch.places - 1) * storage.stride;
+        windows += (last >> windowShift) - (start >> windowShift) + 1;
+    }
+    std::size_t slots = 16;
+    while (slots < 2 * windows)
+        slots *= 2;
+    places.windows_.resize(slots);
+    for (std::size_t s = 0; s < places.stretches_.size(); ++s) {
+        const Stretch& stretch = places.stretches_[s];
+        const std::uintptr_t last = stretch.start + (stretch.places - 1) * storage.stride;
+        for (std::uint64_t w = stretch.start >> windowShift; w <= last >> windowShift; ++w) {
+            std::size_t slot = places.windowSlot(w);
+            while (places.windows_[slot].stretch != noStretch && places.windows_[slot].window != w)
+                slot = (slot + 1) & (slots - 1);
+            // Stretches come by address: the first one to reach a window stays its first.
+            if (places.windows_[slot].stretch == noStretch)
+                places.windows_[slot] = {w, static_cast<std::uint32_t>(s)};
+        }
+        constexpr std::size_t piecePlaces = 16384;
+        for (std::size_t at = 0; at < stretch.places; at += piecePlaces)
+            places.pieces_.push_back(
+                {s, stretch.firstPlace + at, std::min(piecePlaces, stretch.places - at)});
+    }
+    for (const SampleRecord* record : *storage.free)
+        if (const std::size_t place = places.placeOf(record); place != none)
+            places.free_.push_back(place);
+    std::sort(places.free_.begin(), places.free_.end());
+    return places;
+}
+
+PlaceAnswers::PlaceAnswers(std::size_t count) : bytes_(std::size_t{4} << 10) {
+    // A power of two, as the pages are aligned to their size; pages beyond count
+    // are never touched and so never taken.
+    while (bytes_ < count)
+        bytes_ *= 2;
+    data_ = static_cast<std::uint8_t*>(mapZeroedPages(bytes_, bytes_ >= (std::size_t{2} << 20)));
+}
+
+PlaceAnswers::~PlaceAnswers() {
+    unmapPages(data_, bytes_);
 }
 
 } // namespace kalvendo

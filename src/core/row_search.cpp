@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kalvendo {
 
@@ -97,46 +100,62 @@ RowSearch::RowSearch(std::string_view text) : folded_(foldLetterCase(text)) {
     ascii_ = !hasNonAscii(folded_);
 }
 
-bool containsFoldedAscii(std::string_view text, std::string_view folded) {
+AsciiSweep sweepFoldedAscii(std::string_view text, std::string_view folded) {
     // Folding makes no ASCII letter out of another byte, so an ASCII text is found
     // where the bytes match with only ASCII letters folded.
-    const std::size_t m = folded.size();
+    const std::size_t m = folded.size(), n = text.size();
     if (m == 0)
-        return true;
-    if (text.size() < m)
-        return false;
+        return {true, false};
     const auto* needle = reinterpret_cast<const unsigned char*>(folded.data());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t starts = text.size() - m + 1;
     const unsigned char first = needle[0];
     const unsigned char firstFold = isAsciiLetter(first) ? 0x20 : 0x00;
+    // The places where the text may start, and a test of one.
+    const std::size_t starts = n >= m ? n - m + 1 : 0;
     auto matchesAt = [&](std::size_t i) {
-        if ((p[i] | firstFold) != first)
-            return false;
         std::size_t k = 1;
         while (k < m && asciiLower[p[i + k]] == needle[k])
             ++k;
         return k == m;
     };
-    // Eight bytes at a time, a word with no byte like the first one is passed over
-    // (a zero byte of the word's difference shows a candidate).
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    const std::uint64_t pattern = ones * first, fold = ones * firstFold;
+    bool beyond = false;
     std::size_t i = 0;
-    for (; i + 8 <= starts; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, sizeof word);
-        const std::uint64_t v = (word | fold) ^ pattern;
-        if (((v - ones) & ~v & highs) == 0)
-            continue;
-        for (std::size_t k = i; k < i + 8; ++k)
-            if (matchesAt(k))
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the bytes like the first one are candidates, and the
+    // high bits show bytes beyond ASCII. A last piece overlaps the one before it,
+    // so that no load reaches past the text.
+    const __m128i pattern = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i fold = _mm_set1_epi8(static_cast<char>(firstFold));
+    auto piece = [&](std::size_t at, unsigned lanes) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        beyond = beyond || (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & lanes) != 0;
+        unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(
+                                  _mm_cmpeq_epi8(_mm_or_si128(bytes, fold), pattern))) &
+                              lanes;
+        // Only places from which the whole text fits.
+        if (at + 16 > starts)
+            candidates &= starts > at ? (1u << (starts - at)) - 1 : 0u;
+        for (; candidates != 0; candidates &= candidates - 1)
+            if (matchesAt(at + static_cast<std::size_t>(__builtin_ctz(candidates))))
                 return true;
+        return false;
+    };
+    for (; i + 16 <= n; i += 16)
+        if (piece(i, 0xffffu))
+            return {true, beyond};
+    if (i < n && n >= 16)
+        return {piece(n - 16, (0xffffu << (i - (n - 16))) & 0xffffu), beyond};
+#endif
+    for (; i < n; ++i) {
+        beyond = beyond || p[i] >= 0x80;
+        if (i < starts && (p[i] | firstFold) == first && matchesAt(i))
+            return {true, beyond};
     }
-    for (; i < starts; ++i)
-        if (matchesAt(i))
-            return true;
-    return false;
+    return {false, beyond};
+}
+
+bool containsFoldedAscii(std::string_view text, std::string_view folded) {
+    return sweepFoldedAscii(text, folded).found;
 }
 
 bool RowSearch::foundIn(std::string_view text) const {
@@ -182,9 +201,35 @@ class SharedAnswers {
 std::vector<int> findRows(const SortedRows& rows, std::string_view text, int threads) {
     if (RowSearch(text).empty())
         return {};
-    // The rows are read grouped by where their entries lie in memory, each fetched
-    // from beside the last, on several threads; the folders and descriptions that
-    // many rows share are searched once on each.
+    // Every entry is read in the order of memory, and then each row's answer, unless
+    // the row's own Description decides; the folders and descriptions that many rows
+    // share are searched once on each thread.
+    if (const Catalogue* entries = rows.entries())
+        if (const std::optional<EntryPlaces> places = EntryPlaces::of(*entries)) {
+            struct Tests {
+                std::unique_ptr<RowSearch> search;
+                std::unique_ptr<SharedAnswers> paths, descriptions;
+                bool foundIn(std::string_view t) const { return search->foundIn(t); }
+                std::uint8_t entry(const SampleRecord& e) {
+                    auto found = [this](std::string_view t) { return foundIn(t); };
+                    return foundIn(e.fileName) || paths->found(e.folderPath, found) ? 1 : 2;
+                }
+                bool row(const Row& r, std::uint8_t) {
+                    return descriptions->found(r.description(),
+                                               [this](std::string_view t) { return foundIn(t); });
+                }
+                bool whole(const Row& r) { return search->matches(r); }
+            };
+            const std::optional<std::vector<std::uint32_t>> found =
+                matchingRowsByEntries(rows, *places, std::nullopt, threads, nullptr, [text] {
+                    return Tests{std::make_unique<RowSearch>(text),
+                                 std::make_unique<SharedAnswers>(),
+                                 std::make_unique<SharedAnswers>()};
+                });
+            return std::vector<int>(found->begin(), found->end());
+        }
+    // Else the rows are read grouped by where their entries lie in memory, each
+    // fetched from beside the last, on several threads.
     const RowScanPlan plan(rows, std::nullopt, threads);
     const std::optional<std::vector<std::uint32_t>> found =
         matchingRows(rows, plan, threads, nullptr, [text] {

@@ -17,6 +17,12 @@ std::string foldLetterCase(std::string_view text);
 // True when text holds folded (ASCII bytes, its capitals already made small) with
 // the capitals of ASCII letters in text taken as small ones.
 bool containsFoldedAscii(std::string_view text, std::string_view folded);
+// The same in one sweep that also tells whether text has bytes beyond ASCII: all of
+// them when not found, else at least those before the place found.
+struct AsciiSweep {
+    bool found, beyondAscii;
+};
+AsciiSweep sweepFoldedAscii(std::string_view text, std::string_view folded);
 
 // A text looked for in the rows: a row holds it when its Name, Path or Description
 // contains it, letter case ignored. Marks count: "a" does not find "ä".

@@ -10,6 +10,8 @@
 
 namespace kalvendo {
 
+class Catalogue;
+
 // Told about changes of a SortedRows as they are applied, so that a view can follow.
 class RowObserver {
   public:
@@ -96,6 +98,10 @@ class SortedRows {
     // whoever reads the rows (the filter); none: no row has facts.
     void setFacts(const RowFactsSource* facts) { facts_ = facts; }
     const RowFactsSource* facts() const { return facts_; }
+    // The catalogue that holds the rows' entries (rows of copies aside), for a pass
+    // that reads every entry in the order they lie in memory; none: not known.
+    void setEntries(const Catalogue* entries) { entries_ = entries; }
+    const Catalogue* entries() const { return entries_; }
     // The facts have changed: rows shown by a column of facts take their new places
     // at the next settle.
     void factsChanged() {
@@ -160,6 +166,7 @@ class SortedRows {
     std::vector<std::uint32_t> shown_;
     bool orderStale_ = false;
     const RowFactsSource* facts_ = nullptr;
+    const Catalogue* entries_ = nullptr;
 };
 
 } // namespace kalvendo

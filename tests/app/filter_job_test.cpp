@@ -93,8 +93,80 @@ TEST_F(FilterRowsTest, RowsOnTheirWayOutAndRowsNoLongerThereAreLeftOut) {
     EXPECT_EQ(given, oneByOne(q, {0, 1, 2, 3, 7}));
 }
 
+// Rows whose catalogue is known are answered from their entries, read in the order
+// of memory, and then from their rows: the rows' own descriptions, rows of copies,
+// places whose entries have gone and rows on their way out must all come out as
+// they do row by row.
+TEST_F(FilterRowsTest, AnswersFromTheEntriesInMemoryAreThoseOfEachRow) {
+    rows.setEntries(&catalogue);
+    for (int row = 5; row < count; row += 97)
+        rows.setDescription(row, row % 2 ? "sharp" : "");
+    // Entries leave the catalogue (and free their places) with their rows.
+    for (int row = count - 3; row > 0; row -= 251) {
+        const SampleRecord& entry = rows.at(row).entry();
+        rows.remove(row);
+        rows.settle();
+        catalogue.removeAt(catalogue.positionOf(entry));
+    }
+    SampleRecord copy;
+    copy.fileName = "copy snare.wav";
+    copy.folderPath = "/elsewhere";
+    copy.description = "sharp";
+    for (int i = 0; i < 30; ++i)
+        rows.add(Row::ofCopy(copy, true, KilobyteRounding::Truncated));
+    rows.settle();
+    for (int row = 1; row < rows.settledCount(); row += 301)
+        rows.remove(rows.settledCount() - row);
+    ASSERT_TRUE(entryPlacesFor({rows, std::nullopt}));
+
+    std::vector<std::uint32_t> half;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(rows.settledCount()); i += 2)
+        half.push_back(i);
+    for (const char* text :
+         {"sharp", "-sharp", "desc:sharp", "-desc:sharp kick", "snare sharp", "snare -sharp",
+          "copy", "-copy", "kit1 -sharp len:<500", "medium:hdd", "-snare -kick",
+          // more terms that read the Description than one byte can answer
+          "k i c .wav 1 2 3 4", "-1 -2 -3 -4 -5 -6 -7 -8"}) {
+        const FilterQuery q = query(text);
+        for (int threads : {1, 4}) {
+            EXPECT_EQ(*filterRows({rows, std::nullopt}, q, threads), oneByOne(q, everyRow()))
+                << text;
+            EXPECT_EQ(*filterRows({rows, std::span<const std::uint32_t>(half)}, q, threads),
+                      oneByOne(q, half))
+                << text;
+        }
+    }
+}
+
+TEST_F(FilterRowsTest, EveryEntryHasAPlaceOfItsOwnAndACopyHasNone) {
+    catalogue.removeAt(catalogue.getHeadPosition());
+    const std::optional<EntryPlaces> places = EntryPlaces::of(catalogue);
+    ASSERT_TRUE(places);
+    std::vector<bool> taken(places->count());
+    std::size_t entries = 0;
+    for (const SampleRecord& entry : catalogue) {
+        const std::size_t place = places->placeOf(&entry);
+        ASSERT_LT(place, places->count());
+        EXPECT_FALSE(taken[place]);
+        taken[place] = true;
+        ++entries;
+    }
+    // The free places are exactly those without an entry.
+    for (const std::size_t place : places->freePlaces())
+        EXPECT_FALSE(taken[place]);
+    EXPECT_EQ(entries + places->freePlaces().size(), places->count());
+    const SampleRecord copy = *catalogue.begin();
+    EXPECT_EQ(places->placeOf(&copy), EntryPlaces::none);
+    // An address inside an entry is no entry's.
+    EXPECT_EQ(places->placeOf(reinterpret_cast<const SampleRecord*>(
+                  reinterpret_cast<const char*>(&*catalogue.begin()) + 8)),
+              EntryPlaces::none);
+}
+
 TEST_F(FilterRowsTest, ACancelledFilterGivesNothing) {
     std::atomic<bool> cancel{true};
+    EXPECT_FALSE(filterRows({rows, std::nullopt}, query("kick"), 4, &cancel).has_value());
+    rows.setEntries(&catalogue);
     EXPECT_FALSE(filterRows({rows, std::nullopt}, query("kick"), 4, &cancel).has_value());
 }
 
@@ -117,6 +189,7 @@ struct Finishes {
 };
 
 TEST_F(FilterRowsTest, AJobHandsOverTheResultOfItsLastRunOnly) {
+    rows.setEntries(&catalogue); // the entries are read in the order of memory
     Finishes finishes;
     FilterJob job(4, [&finishes](std::uint64_t run) { finishes(run); });
     // Runs started one after another: each cancels the one before.
@@ -140,6 +213,7 @@ TEST_F(FilterRowsTest, AJobHandsOverTheResultOfItsLastRunOnly) {
 }
 
 TEST_F(FilterRowsTest, AJobStoppedAtOnceLetsGoOfTheRowsBeforeTheyChange) {
+    rows.setEntries(&catalogue);
     FilterJob job(4);
     for (int round = 0; round < 20; ++round) {
         job.start(std::make_shared<FilterQuery>(query("-zzz kick")), {rows, std::nullopt});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace kalvendo {
@@ -65,6 +66,43 @@ TEST(RowSearch, FindsTextInsideIgnoringCaseButNotMarks) {
             << '"' << c.search << "\" in \"" << c.text << '"';
 }
 
+// The sweep reads sixteen bytes at a time and a last piece that overlaps the one
+// before: the text looked for at every place of texts around those lengths, and
+// bytes beyond ASCII before, inside and after it.
+TEST(RowSearch, TheSweepFindsTextsAtEveryPlaceAndTellsBytesBeyondAscii) {
+    for (const std::size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 40}) {
+        for (const std::string needle : {"k", "ki", "kick", "_0", "0123456789abcdefg"}) {
+            for (std::size_t at = 0; at + needle.size() <= length; ++at) {
+                std::string text(length, 'x');
+                std::string shouted = needle;
+                for (char& c : shouted)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                text.replace(at, needle.size(), at % 2 ? shouted : needle);
+                const std::string where = text + " / " + needle;
+                EXPECT_TRUE(sweepFoldedAscii(text, needle).found) << where;
+                EXPECT_FALSE(sweepFoldedAscii(text, needle).beyondAscii) << where;
+                // Cut short by a byte, the text is not there.
+                if (at + needle.size() == length) {
+                    EXPECT_FALSE(sweepFoldedAscii(text.substr(0, length - 1), needle).found)
+                        << where;
+                }
+            }
+            // Nowhere, with one byte beyond ASCII at any place.
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'x');
+                text[at] = '\xC3';
+                const AsciiSweep sweep = sweepFoldedAscii(text, needle);
+                EXPECT_FALSE(sweep.found) << length << ' ' << at;
+                EXPECT_TRUE(sweep.beyondAscii) << length << ' ' << at;
+            }
+        }
+    }
+    EXPECT_TRUE(sweepFoldedAscii("x", "").found);
+    EXPECT_FALSE(sweepFoldedAscii("", "k").found);
+    // Only ASCII letters fold: '@' (0x40) and '`' (0x60) differ by the case bit.
+    EXPECT_FALSE(sweepFoldedAscii("@@@@@@@@@@@@@@@@@@", "`").found);
+}
+
 class FindRows : public ::testing::Test {
   protected:
     void add(const std::string& name, const std::string& folder, const std::string& description) {
@@ -76,7 +114,7 @@ class FindRows : public ::testing::Test {
         std::vector<int> out;
         const RowSearch search(text);
         for (int i = 0; i < rows.settledCount(); ++i)
-            if (search.matches(rows.settledAt(i)))
+            if (!rows.removalPending(i) && search.matches(rows.settledAt(i)))
                 out.push_back(i);
         return out;
     }
@@ -116,6 +154,40 @@ TEST_F(FindRows, SearchesTheRowsOwnDescriptionAndNotRowsOnTheirWayOut) {
     rows.remove(2);
     EXPECT_EQ(findRows(rows, "entry"), (std::vector<int>{0}));
     EXPECT_TRUE(findRows(rows, "c.wav").empty());
+}
+
+// Rows of a known catalogue are answered from the entries read in the order of
+// memory, and from each row's own Description: rows of copies, rows described
+// anew, places whose entries have gone and rows on their way out must agree with
+// a search row by row.
+TEST_F(FindRows, EntriesReadInMemoryAgreeWithASearchRowByRow) {
+    Catalogue catalogue;
+    rows.setEntries(&catalogue);
+    for (int i = 0; i < 40000; ++i) {
+        SampleRecord r = test::record("s" + std::to_string(i * 7919 % 40000) + ".wav",
+                                      "/samples/folder_" + std::to_string(i / 200));
+        r.description = i % 7 == 0 ? "the entry's text" : "";
+        rows.add(Row::ofEntry(catalogue.addTail(r), true, KilobyteRounding::Truncated));
+    }
+    for (int i = 0; i < 20; ++i)
+        rows.add(makeRow(test::record("copy " + std::to_string(i) + ".wav", "/elsewhere"), settings,
+                         KilobyteRounding::Truncated));
+    rows.settle();
+    for (int row = 3; row < rows.settledCount(); row += 113)
+        rows.setDescription(row, "the row's text");
+    for (int row = rows.settledCount() - 2; row > 0; row -= 509) {
+        const SampleRecord& entry = rows.at(row).entry();
+        const bool copy = rows.at(row).ownsCopy();
+        rows.remove(row);
+        rows.settle();
+        if (!copy)
+            catalogue.removeAt(catalogue.positionOf(entry));
+    }
+    for (int row = 1; row < rows.settledCount(); row += 401)
+        rows.remove(rows.settledCount() - row);
+    for (const char* text : {"folder_12", "s12", "entry", "row's", "copy", "text", "zzz"})
+        for (const int threads : {1, 4})
+            EXPECT_EQ(findRows(rows, text, threads), bruteForce(text)) << text << threads;
 }
 
 TEST_F(FindRows, RowsSharingTextsAgreeWithASearchRowByRow) {
