@@ -93,12 +93,17 @@ class WindowDropTest : public QObject {
         return moved.isAccepted();
     }
     // The whole drop: true when the window took it; the events that follow run.
-    static bool drop(Window& t, const QMimeData& data) {
+    // The question a drop asks comes once the drop is over for the other program:
+    // askedDuringTheDrop tells how often it was asked before the drop event returned.
+    static bool drop(Window& t, const QMimeData& data, int* askedDuringTheDrop = nullptr) {
         if (!enter(t, data))
             return false;
         QDropEvent dropped(QPointF(30, 30), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                            Qt::NoModifier);
+        const int askedBefore = t.dialogs.saveChangesAsked;
         QApplication::sendEvent(&t.w, &dropped);
+        if (askedDuringTheDrop != nullptr)
+            *askedDuringTheDrop = t.dialogs.saveChangesAsked - askedBefore;
         QCoreApplication::processEvents();
         return dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
     }
@@ -200,7 +205,9 @@ class WindowDropTest : public QObject {
         const std::string other = t.catalogue("hats.kvd", {"hat.wav"});
         t.change();
         t.dialogs.saveChangesAnswers = {SaveChangesAnswer::Cancel};
-        QVERIFY(drop(t, *files({other})));
+        int askedDuringTheDrop = -1;
+        QVERIFY(drop(t, *files({other}), &askedDuringTheDrop));
+        QCOMPARE(askedDuringTheDrop, 0);
         QCOMPARE(t.dialogs.saveChangesAsked, 1);
         QCOMPARE(t.names(), (std::vector<std::string>{"kick.wav", "own.wav", "snare.wav"}));
         QCOMPARE(t.w.windowTitle(), QStringLiteral("Kalvendo 1.0 - drums.kvd *"));
