@@ -5,19 +5,63 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <thread>
 
 namespace kalvendo {
 
+namespace {
+
+std::string dateTextOf(const std::tm& local) {
+    const std::string year = std::to_string(local.tm_year + 1900);
+    const int month = local.tm_mon + 1;
+    return std::to_string(local.tm_mday) + "." + (month < 10 ? "0" : "") + std::to_string(month) +
+           "." + (year.size() > 2 ? year.substr(year.size() - 2) : year);
+}
+
+bool sameDayAndOffset(const std::tm& a, const std::tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+           a.tm_gmtoff == b.tm_gmtoff;
+}
+
+} // namespace
+
 std::string dateTextOf(std::time_t lastWrite) {
+    // Each thread keeps the last local day it found and the times it spans: the
+    // conversion to local time takes the C library's time-zone lock, which the
+    // threads of a scan would otherwise take for every file.
+    struct Day {
+        std::time_t first = 1;
+        std::time_t last = 0;
+        std::string text;
+    };
+    thread_local Day day;
+    if (lastWrite >= day.first && lastWrite <= day.last)
+        return day.text;
     const std::optional<std::tm> local = localCalendarTime(lastWrite);
     if (!local)
         return {};
-    const std::string year = std::to_string(local->tm_year + 1900);
-    const int month = local->tm_mon + 1;
-    return std::to_string(local->tm_mday) + "." + (month < 10 ? "0" : "") + std::to_string(month) +
-           "." + (year.size() > 2 ? year.substr(year.size() - 2) : year);
+    Day found{lastWrite, lastWrite, dateTextOf(*local)};
+    // The day runs from its midnight for 24 hours unless the offset from UTC changes
+    // within it; one that has the same date and offset at both ends keeps them
+    // between, for the offset changes at most once in a day.
+    constexpr std::time_t dayLength = 24 * 60 * 60;
+    const std::time_t intoDay = local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
+    if (lastWrite > std::numeric_limits<std::time_t>::min() + dayLength &&
+        lastWrite < std::numeric_limits<std::time_t>::max() - dayLength) {
+        const std::time_t first = lastWrite - intoDay;
+        const std::time_t last = first + dayLength - 1;
+        const std::optional<std::tm> atFirst = localCalendarTime(first);
+        const std::optional<std::tm> atLast = localCalendarTime(last);
+        if (atFirst && atLast && sameDayAndOffset(*atFirst, *local) &&
+            sameDayAndOffset(*atLast, *local)) {
+            found.first = first;
+            found.last = last;
+        }
+    }
+    day = std::move(found);
+    return day.text;
 }
 
 std::string whyTheScanStopped(const ScanResult& result) {

@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kalvendo {
@@ -203,6 +207,58 @@ TEST(ScanHardDisk, ADateTextFromTheLocalLastWriteTime) {
     when.tm_mon = 11;
     when.tm_mday = 25;
     EXPECT_EQ(dateTextOf(std::mktime(&when)), "25.12.03");
+}
+
+// The date text of every moment around the days on which the offset from UTC
+// changes, against the local calendar date of that moment, in zones whose clocks
+// move by an hour, by half an hour, or by a half-hour offset; each zone on a thread
+// of its own, whose remembered day starts empty.
+TEST(ScanHardDisk, TheDateTextIsTheLocalDayAlsoWhereTheClocksChange) {
+    struct Case {
+        const char* zone;
+        const char* around; // the local dates checked, from 36 hours before to after
+        std::time_t utc;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "spring forward", 1048986000},                 // 2003-03-30 01:00 UTC
+        {"Europe/Berlin", "fall back", 1067130000},                      // 2003-10-26 01:00 UTC
+        {"Australia/Lord_Howe", "half an hour forward", 1067095800},     // 2003-10-25 15:30 UTC
+        {"Australia/Lord_Howe", "half an hour back", 1081004400},        // 2004-04-03 15:00 UTC
+        {"America/St_Johns", "fall back to the day before", 1067135460}, // 2003-10-26 02:31 UTC
+        {"UTC", "none", 1072915200},                                     // 2004-01-01 00:00 UTC
+    };
+    const char* const oldZone = std::getenv("TZ");
+    const std::string keptZone = oldZone ? oldZone : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + ", " + c.around);
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        std::vector<std::string> wrong;
+        std::thread([&] {
+            // Steps of 7 minutes and 13 seconds, forwards and then backwards, so the
+            // remembered day is entered from either side.
+            std::vector<std::time_t> times;
+            for (std::time_t t = c.utc - 36 * 3600; t <= c.utc + 36 * 3600; t += 433)
+                times.push_back(t);
+            for (std::time_t t = c.utc + 36 * 3600; t >= c.utc - 36 * 3600; t -= 433)
+                times.push_back(t);
+            for (std::time_t t : times) {
+                std::tm local{};
+                ASSERT_NE(::localtime_r(&t, &local), nullptr);
+                char expected[48];
+                std::snprintf(expected, sizeof expected, "%d.%02d.%02d", local.tm_mday,
+                              local.tm_mon + 1, local.tm_year % 100);
+                if (dateTextOf(t) != expected)
+                    wrong.push_back(std::to_string(t) + ": " + dateTextOf(t) + " for " + expected);
+            }
+        }).join();
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first " << wrong.front();
+    }
+    if (oldZone)
+        ::setenv("TZ", keptZone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(ScanHardDisk, OptionsAndOddFolders) {
