@@ -114,7 +114,7 @@ struct FolderPrefetch::Slot {
 FolderPrefetch::FolderPrefetch(int threads, bool descend, bool compressed,
                                const FolderHook* beforeListing)
     : descend_(descend), compressed_(compressed), beforeListing_(beforeListing),
-      windowFolders_(std::max<std::size_t>(64, 16 * static_cast<std::size_t>(threads))),
+      windowFolders_(std::max<std::size_t>(1024, 128 * static_cast<std::size_t>(threads))),
       chunkFiles_(32) {
     for (int i = 0; i < threads; ++i) {
         // Fewer workers only mean less reading ahead: the taking thread helps.
@@ -168,7 +168,10 @@ void FolderPrefetch::takeReadyFolders() {
         return;
     const std::shared_ptr<Slot> front = slots_.front();
     while (front->state != Slot::State::Done && !failed_) {
-        if (const Task task = claimTaskOf(front)) {
+        // While another thread lists the front folder, this one reads ahead too rather
+        // than sleep: waking for every folder costs more than a folder's work, and
+        // much more on a busy machine.
+        if (Task task = claimTaskOf(front); task || (task = claimTask(windowFolders_))) {
             runTask(task, lock);
         } else {
             releaseAndWake(lock);
@@ -288,11 +291,16 @@ void FolderPrefetch::runTaskSteps(Task task, std::unique_lock<std::mutex>& lock)
         if (task.listing) {
             auto read = std::make_unique<FolderRead>(slot.folder, compressed_, beforeListing_);
             read->heads.resize(read->soundFileCount());
+            // The lister reads the first heads before it hands the listing over, so
+            // that a small folder costs one turn of the lock.
+            const std::size_t first = std::min(chunkFiles_, read->heads.size());
+            for (std::size_t i = 0; i < first; ++i)
+                read->heads[i] = read->readHead(i);
             // Held folders stay open only while their heads are read: a wide window
             // of them must not use up the process's file handles.
-            if (read->heads.empty())
+            if (first == read->heads.size())
                 read->closeFolder();
-            slot.headsLeft = read->heads.size();
+            slot.headsLeft = read->heads.size() - first;
             if (descend_)
                 for (std::string& subfolder : subfoldersOf(read->listing, slot.folder))
                     slot.subfolders.push_back(
@@ -300,8 +308,8 @@ void FolderPrefetch::runTaskSteps(Task task, std::unique_lock<std::mutex>& lock)
             lock.lock();
             if (slot.generation != generation_)
                 return;
-            finishListing(slot, std::move(read));
-            // The lister goes on with the folder's first heads.
+            finishListing(slot, std::move(read), first);
+            // The lister goes on with the folder's next heads.
             task = claimTaskOf(task.slot);
             continue;
         }
@@ -324,14 +332,17 @@ void FolderPrefetch::runTaskSteps(Task task, std::unique_lock<std::mutex>& lock)
     }
 }
 
-void FolderPrefetch::finishListing(Slot& slot, std::unique_ptr<FolderRead> read) {
+void FolderPrefetch::finishListing(Slot& slot, std::unique_ptr<FolderRead> read,
+                                   std::size_t headsRead) {
     entriesHeld_ += read->listing.entries().size();
-    slot.state = read->heads.empty() ? Slot::State::Done : Slot::State::Reading;
+    slot.state = headsRead == read->heads.size() ? Slot::State::Done : Slot::State::Reading;
+    slot.nextHead = headsRead;
     slot.read = std::move(read);
     const std::size_t slotsBefore = slots_.size();
     appendSubfoldersInOrder();
-    // The lister itself takes the first heads; the taking thread may help with the rest.
-    const std::size_t chunks = (slot.read->heads.size() + chunkFiles_ - 1) / chunkFiles_;
+    // The lister itself goes on with the next heads; the others may help with the rest.
+    const std::size_t chunks =
+        (slot.read->heads.size() - headsRead + chunkFiles_ - 1) / chunkFiles_;
     wakesDue_ += (chunks > 0 ? chunks - 1 : 0) + (slots_.size() - slotsBefore);
     frontDue_ = frontDue_ || slots_.front().get() == &slot;
 }

@@ -98,7 +98,7 @@ class FolderPrefetch {
     void runTask(Task task, std::unique_lock<std::mutex>& lock);
     void runTaskSteps(Task task, std::unique_lock<std::mutex>& lock);
     static bool allClaimed(const Slot& slot);
-    void finishListing(Slot& slot, std::unique_ptr<FolderRead> read);
+    void finishListing(Slot& slot, std::unique_ptr<FolderRead> read, std::size_t headsRead);
     void appendSubfoldersInOrder();
     bool canReadAhead(std::size_t index) const;
 

@@ -11,6 +11,9 @@ namespace {
 // The walk waits while this many files wait to be taken (a folder with more is
 // handed over whole), so that a slow taker does not make the found files pile up.
 constexpr std::size_t maxFilesWaiting = 1 << 15;
+// A taker that waits is woken once this many folders and files wait, or when the
+// walk ends: waking it for every folder costs more than adding the folder's files.
+constexpr std::size_t wakeAtWaiting = 1 << 10;
 
 } // namespace
 
@@ -64,8 +67,12 @@ std::deque<FoundFolder> ScanJob::take(std::chrono::milliseconds wait) {
     if (inline_)
         walkInline();
     std::unique_lock lock(mutex_);
-    if (wait.count() > 0)
-        found_.wait_for(lock, wait, [this] { return !waiting_.empty() || !walking_; });
+    if (wait.count() > 0) {
+        // Until the time is up, the taker waits for a batch rather than the first folder.
+        takerWaits_ = true;
+        found_.wait_for(lock, wait, [this] { return batchWaits() || !walking_; });
+        takerWaits_ = false;
+    }
     std::deque<FoundFolder> taken;
     taken.swap(waiting_);
     filesWaiting_ = 0;
@@ -197,7 +204,14 @@ void ScanJob::hand(const FolderRead& read, bool headsRead,
     stopWhenTold();
     filesWaiting_ += found.files.size();
     waiting_.push_back(std::move(found));
-    found_.notify_all();
+    const bool wake = takerWaits_ && batchWaits();
+    lock.unlock();
+    if (wake)
+        found_.notify_all();
+}
+
+bool ScanJob::batchWaits() const {
+    return waiting_.size() + filesWaiting_ >= wakeAtWaiting;
 }
 
 } // namespace kalvendo

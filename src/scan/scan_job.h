@@ -62,7 +62,8 @@ class ScanJob {
 
     // The walk stops before its next folder or file.
     void cancel();
-    // The folders found since the last call; waits up to wait for one to come.
+    // The folders found since the last call. Waits up to wait for more to come: for a
+    // batch of them, or the walk's end; when the time is up, what came is taken.
     std::deque<FoundFolder> take(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     // Whether the walk is over (ended, cancelled or out of memory) and all it found
     // was taken.
@@ -82,6 +83,7 @@ class ScanJob {
     void hand(const FolderRead& read, bool headsRead,
               const std::vector<std::string>* onlyNames = nullptr);
     void stopWhenTold() const;
+    bool batchWaits() const;
 
     const std::vector<std::string> roots_;
     const std::vector<FilesOfFolder> files_;
@@ -105,6 +107,7 @@ class ScanJob {
     std::condition_variable room_;
     std::deque<FoundFolder> waiting_;
     std::size_t filesWaiting_ = 0;
+    bool takerWaits_ = false;
     bool walking_ = true;
     std::thread walker_;
 };
