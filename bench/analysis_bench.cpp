@@ -92,21 +92,8 @@ template <typename Work> void onThreads(int threads, std::size_t count, Work wor
         worker.join();
 }
 
-// Reads every file through (warm) or drops its cached pages (cold); then returns
-// the share of the files' pages in the page cache.
-double prepare(const std::vector<std::string>& files, const std::string& how) {
-    std::vector<char> buffer(1 << 20);
-    for (const std::string& path : files) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (how == "cold")
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        else
-            while (::read(fd, buffer.data(), buffer.size()) > 0) {
-            }
-        ::close(fd);
-    }
+// The share of the files' pages in the page cache.
+double residentPercent(const std::vector<std::string>& files) {
     const long page = ::sysconf(_SC_PAGESIZE);
     std::size_t pages = 0, resident = 0;
     std::vector<unsigned char> in;
@@ -132,6 +119,31 @@ double prepare(const std::vector<std::string>& files, const std::string& how) {
         ::munmap(map, size);
     }
     return pages ? 100.0 * static_cast<double>(resident) / static_cast<double>(pages) : 0;
+}
+
+// Reads every file through (warm) or drops its cached pages (cold), a few times
+// over if pages that were still busy stayed; returns the share resident after.
+double prepare(const std::vector<std::string>& files, const std::string& how) {
+    std::vector<char> buffer(1 << 20);
+    double resident = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        for (const std::string& path : files) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (how == "cold")
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            else
+                while (::read(fd, buffer.data(), buffer.size()) > 0) {
+                }
+            ::close(fd);
+        }
+        resident = residentPercent(files);
+        if (how == "cold" ? resident < 0.1 : resident > 99.9)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return resident;
 }
 
 // Every frame through libsndfile as the analysis reads it: the same call for the
