@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kalvendo {
 
@@ -19,11 +23,17 @@ constexpr std::uint32_t fourCc(const char (&id)[5]) {
 // Reads four little-endian bytes at an offset of the file; nothing past its end.
 using Read32 = std::function<bool(std::uint64_t, std::uint32_t&)>;
 
-// libsndfile's walk of the sub-chunks of a LIST chunk whose body starts at from and
-// holds length bytes (cut at the end of the file): true when it would jump back.
-bool listWalkGoesBack(const Read32& read32, std::uint64_t from, std::uint32_t length) {
-    if (length <= 8)
-        return false;
+// libsndfile's walk of the sub-chunks of a LIST or INFO chunk whose body starts at
+// from, given the size the chunk claims: how far past from the walk leaves the file,
+// or nothing when it would jump back over the same bytes for ever.
+std::optional<std::uint64_t> listWalk(const Read32& read32, std::uint64_t from, std::uint32_t size,
+                                      std::uint64_t fileLength) {
+    // A claimed size of 8 bytes or less is skipped whole.
+    if (size <= 8)
+        return size;
+    // The walk is cut at the end of the file.
+    const auto length = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(size, fileLength - std::min(from, fileLength)));
     std::uint32_t done = 0; // libsndfile's count, with its 32-bit arithmetic
     std::uint64_t at = from;
     auto next = [&](std::uint32_t& value) {
@@ -33,21 +43,24 @@ bool listWalkGoesBack(const Read32& read32, std::uint64_t from, std::uint32_t le
         done += 4;
         return true;
     };
+    // Where a walk that stops early leaves off: at the end of the chunk, or further.
+    auto toTheEnd = [&] { return std::max<std::uint64_t>(at - from, length); };
     while (done < length) {
-        std::uint32_t marker = 0, size = 0;
+        std::uint32_t marker = 0, subSize = 0;
         if (!next(marker))
-            return false;
+            return toTheEnd();
         switch (marker) {
         case fourCc("INFO"):
         case fourCc("adtl"):
             continue;
+        case fourCc("data"): // backed out of, for the walk above to read
+            return at - from - 4;
         case fourCc("exif"): // walked forwards to the chunk's end
-        case fourCc("data"):
         case 0:
         case fourCc("DISP"):
         case fourCc("ltxt"):
         case fourCc("note"):
-            return false;
+            return toTheEnd();
         case fourCc("ISFT"):
         case fourCc("ICOP"):
         case fourCc("IARL"):
@@ -63,93 +76,119 @@ bool listWalkGoesBack(const Read32& read32, std::uint64_t from, std::uint32_t le
         case fourCc("IAUT"):
         case fourCc("ITRK"):
         case fourCc("labl"): {
-            if (!next(size))
-                return false;
+            if (!next(subSize))
+                return toTheEnd();
             std::uint32_t skip = 0;
             if (marker == fourCc("labl") && !next(skip))
-                return false;
-            size -= marker == fourCc("labl") ? 4 : 0;
-            size += size & 1;
-            if (size < (marker == fourCc("labl") ? 1u : 0u) || size >= 2048 || size >= length)
-                return false;
-            at += size;
-            done += size;
+                return toTheEnd();
+            subSize -= marker == fourCc("labl") ? 4 : 0;
+            subSize += subSize & 1;
+            if (subSize < (marker == fourCc("labl") ? 1u : 0u) || subSize >= 2048 ||
+                subSize >= length)
+                return toTheEnd();
+            at += subSize;
+            done += subSize;
             continue;
         }
         default:
             break;
         }
-        if (!next(size))
-            return false;
-        size += size & 1;
-        if (done + size > length) {
+        if (!next(subSize))
+            return toTheEnd();
+        subSize += subSize & 1;
+        if (done + subSize > length) {
             const std::uint32_t jump = length - done + 4;
             at += jump;
             done += jump;
             continue;
         }
         // libsndfile jumps by the size as a signed number.
-        if (size >= 0x80000000u)
-            return true;
-        at += size;
-        done += size;
-        if (size >= length)
-            return false;
+        if (subSize >= 0x80000000u)
+            return std::nullopt;
+        at += subSize;
+        done += subSize;
+        if (subSize >= length)
+            return at - from;
     }
-    return false;
-}
-
-bool walkTraps(const Read32& read32, std::uint64_t fileLength) {
-    std::uint32_t riff = 0, wave = 0;
-    if (!read32(0, riff) || !read32(8, wave) || wave != fourCc("WAVE") ||
-        (riff != fourCc("RIFF") && riff != fourCc("RF64")))
-        return false;
-    // The top-level chunks, as libsndfile walks them: it goes on past the sound.
-    for (std::uint64_t at = 12; at + 8 <= fileLength;) {
-        std::uint32_t id = 0, size = 0;
-        if (!read32(at, id) || !read32(at + 4, size))
-            return false;
-        const std::uint64_t body = at + 8;
-        if (id == fourCc("LIST") || id == fourCc("adtl")) {
-            const auto length =
-                static_cast<std::uint32_t>(std::min<std::uint64_t>(size, fileLength - body));
-            if (listWalkGoesBack(read32, body, length))
-                return true;
-        }
-        if (size >= 0xffff0000u)
-            return false;
-        at = body + size + (size & 1);
-    }
-    return false;
+    return toTheEnd();
 }
 
 std::uint32_t le32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+// Whether libsndfile would be caught in a LIST or INFO chunk. Its walk of the chunks
+// around such a chunk does not always keep to the chunks' own bounds (a chunk it
+// reads in its own way, a walk that runs on past a LIST, a step back to find its
+// feet), so every place before and after the sound where it could meet one is tried:
+// each LIST or INFO marker at any offset. A WAV file without a sound chunk has
+// nothing to decode and is not handed to libsndfile either.
+bool walkTraps(const ReadAt& readAt, std::uint64_t fileLength) {
+    const Read32 read32 = [&readAt](std::uint64_t at, std::uint32_t& value) {
+        unsigned char bytes[4];
+        if (readAt(at, bytes, 4) != 4)
+            return false;
+        value = le32(bytes);
+        return true;
+    };
+    std::uint32_t riff = 0, wave = 0;
+    if (!read32(0, riff) || !read32(8, wave) || wave != fourCc("WAVE") ||
+        (riff != fourCc("RIFF") && riff != fourCc("RF64")))
+        return false;
+    std::optional<std::uint64_t> soundFrom, soundTo;
+    for (std::uint64_t at = 12; at + 8 <= fileLength;) {
+        std::uint32_t id = 0, size = 0;
+        if (!read32(at, id) || !read32(at + 4, size))
+            break;
+        if (id == fourCc("data")) {
+            soundFrom = at + 8;
+            soundTo = at + 8 + std::min<std::uint64_t>(size, fileLength - (at + 8));
+            break;
+        }
+        if (size >= 0xffff0000u)
+            break;
+        at += 8 + std::uint64_t{size} + (size & 1);
+    }
+    if (!soundFrom)
+        return true;
+    const std::pair<std::uint64_t, std::uint64_t> around[] = {{12, *soundFrom},
+                                                              {*soundTo, fileLength}};
+    constexpr std::size_t block = 64 * 1024;
+    std::vector<unsigned char> bytes(block + 3);
+    for (const auto& [from, to] : around) {
+        for (std::uint64_t start = from; start + 4 <= to; start += block) {
+            const std::size_t got =
+                readAt(start, bytes.data(), std::min<std::uint64_t>(block + 3, to - start));
+            for (std::size_t i = 0; i + 4 <= got; ++i) {
+                const std::uint32_t marker = le32(bytes.data() + i);
+                if (marker != fourCc("LIST") && marker != fourCc("INFO"))
+                    continue;
+                std::uint32_t size = 0;
+                const std::uint64_t at = start + i;
+                if (read32(at + 4, size) && !listWalk(read32, at + 8, size, fileLength))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool trapsLibsndfile(std::string_view file) {
     return walkTraps(
-        [file](std::uint64_t at, std::uint32_t& value) {
-            if (at > file.size() || file.size() - at < 4)
-                return false;
-            value = le32(reinterpret_cast<const unsigned char*>(file.data() + at));
-            return true;
+        [file](std::uint64_t at, unsigned char* out, std::size_t size) -> std::size_t {
+            if (at >= file.size())
+                return 0;
+            const std::size_t n = std::min<std::uint64_t>(size, file.size() - at);
+            std::memcpy(out, file.data() + at, n);
+            return n;
         },
         file.size());
 }
 
 bool trapsLibsndfile(const ReadAt& readAt, std::uint64_t length) {
-    return walkTraps(
-        [&readAt](std::uint64_t at, std::uint32_t& value) {
-            unsigned char bytes[4];
-            if (readAt(at, bytes, 4) != 4)
-                return false;
-            value = le32(bytes);
-            return true;
-        },
-        length);
+    return walkTraps(readAt, length);
 }
 
 bool trapsLibsndfile(const std::string& path) {
@@ -161,14 +200,12 @@ bool trapsLibsndfile(const std::string& path) {
     if (end < 0)
         return false;
     return walkTraps(
-        [&in](std::uint64_t at, std::uint32_t& value) {
-            unsigned char bytes[4];
+        [&in](std::uint64_t at, unsigned char* out, std::size_t size) -> std::size_t {
             in.clear();
-            if (!in.seekg(static_cast<std::streamoff>(at)) ||
-                !in.read(reinterpret_cast<char*>(bytes), 4))
-                return false;
-            value = le32(bytes);
-            return true;
+            if (!in.seekg(static_cast<std::streamoff>(at)))
+                return 0;
+            in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
+            return static_cast<std::size_t>(in.gcount());
         },
         static_cast<std::uint64_t>(end));
 }

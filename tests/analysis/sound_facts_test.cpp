@@ -478,6 +478,12 @@ TEST(SoundFacts, AListChunkThatWouldTrapTheReaderIsRefused) {
     const std::string inInfo =
         chunk("LIST", "INFO" + chunk("INAM", "Door") + "abcd" + le32(0xfffffff8) + "zzzz");
     const std::string pastTheEnd = chunk("LIST", "abcd" + le32(0xfffffff0) + "zzzz");
+    // libsndfile's walk runs one byte past this LIST chunk, where a second one starts
+    // (found by the header fuzzer).
+    using namespace std::string_literals;
+    const std::string runOn =
+        "LIST\x11\0\0\0INFO\0\0\x07\0\0\0\0\0\0\0\x03\0\0\0\0\0"
+        "\0LIST\0\0\0\xff\0\0\0\x21\xff\xff\xff\xff\0\0\0\xff\xef\xff\xff\xff"s;
     struct Case {
         const char* name;
         std::string bytes;
@@ -488,6 +494,9 @@ TEST(SoundFacts, AListChunkThatWouldTrapTheReaderIsRefused) {
         {"after the sound", riffWave({fmt, data, backwards}), AnalysisStatus::NotDecodable},
         {"inside INFO", riffWave({fmt, inInfo, data}), AnalysisStatus::NotDecodable},
         {"a size past the end", riffWave({pastTheEnd, fmt, data}), AnalysisStatus::Done},
+        {"a second LIST where the walk leaves off", riffWave({fmt, data, runOn}),
+         AnalysisStatus::NotDecodable},
+        {"no sound chunk", riffWave({fmt, backwards}), AnalysisStatus::NotDecodable},
     };
     for (const Case& c : cases) {
         const std::string path = dir.write(std::string(c.name) + ".wav", c.bytes);

@@ -187,19 +187,27 @@ TEST(ReadSoundFileInfo, CompressedNamesOnOtherContents) {
                   c.expected)
             << c.what << " (memory)";
     }
-    // A WAV whose LIST chunk holds a sub-chunk size that sends libsndfile's reader back
-    // over the same bytes for ever (the smallest such file the header fuzzer found,
-    // under Ogg and FLAC names): only its length, at once. A reader caught in the loop
-    // never returns, so the test waits a while, then fails.
-    const std::string trap =
-        "RIFF\x68\x03\0\0WAVELIST\x11\0\0\0\xff\xff\xff\xff\xf7\xff\xff\xff\xff\xff"s;
-    for (const char* name : {"trap.oga", "trap.flac"}) {
-        const std::string path = dir.write(name, trap);
-        auto result = std::make_shared<std::promise<SoundFileInfo>>();
-        std::future<SoundFileInfo> info = result->get_future();
-        std::thread([result, path] { result->set_value(readSoundFileInfo(path)); }).detach();
-        ASSERT_EQ(info.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
-        EXPECT_EQ(info.get(), (SoundFileInfo{30, 0, 0, 0, 0})) << name;
+    // WAV files whose LIST chunk would send libsndfile's reader back over the same
+    // bytes for ever, under Ogg and FLAC names: only their length, at once. The first
+    // gives a sub-chunk size that wraps the reader's count; in the second the reader's
+    // walk runs one byte past the first LIST and meets another there. Both are the
+    // smallest such files the header fuzzer found. A reader caught in the loop never
+    // returns, so the test waits a while, then fails.
+    const std::string traps[] = {
+        "RIFF\x68\x03\0\0WAVELIST\x11\0\0\0\xff\xff\xff\xff\xf7\xff\xff\xff\xff\xff"s,
+        "RIFF\x68\x03\0\0WAVELIST\x11\0\0\0INFO\0\0\x07\0\0\0\0\0\0\0\x03\0\0\0\0\0"
+        "\0LIST\0\0\0\xff\0\0\0\x21\xff\xff\xff\xff\0\0\0\xff\xef\xff\xff\xff"s};
+    for (const std::string& trap : traps) {
+        for (const char* name : {"trap.oga", "trap.flac"}) {
+            const std::string path = dir.write(name, trap);
+            auto result = std::make_shared<std::promise<SoundFileInfo>>();
+            std::future<SoundFileInfo> info = result->get_future();
+            std::thread([result, path] { result->set_value(readSoundFileInfo(path)); }).detach();
+            ASSERT_EQ(info.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
+            EXPECT_EQ(info.get(),
+                      (SoundFileInfo{static_cast<std::int32_t>(trap.size()), 0, 0, 0, 0}))
+                << name;
+        }
     }
     // A named pipe or a folder under a compressed name is not read, and nothing waits.
     ASSERT_EQ(::mkfifo(dir.file("pipe.flac").c_str(), 0600), 0);
