@@ -42,7 +42,7 @@ std::optional<EntryPlaces> entryPlacesFor(const FilterCandidates& candidates) {
     const std::size_t rows = candidates.given
                                  ? candidates.given->size()
                                  : static_cast<std::size_t>(candidates.rows.settledCount());
-    if (rows < static_cast<std::size_t>(std::max(entries->count(), 0)) / 4)
+    if (rows < static_cast<std::size_t>(std::max(entries->count(), 0)) / 8)
         return std::nullopt;
     return EntryPlaces::of(*entries);
 }

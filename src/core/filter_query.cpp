@@ -665,6 +665,8 @@ FilterMatcher::FilterMatcher(const FilterQuery& query, const RowFactsSource* fac
             rowBit = rowSteps_ < 8 ? static_cast<std::uint8_t>(1u << rowSteps_) : 0;
         }
         steps_.push_back({&term, folders, rowBit});
+        if (!term.negated)
+            foundRowBits_ |= rowBit;
     }
     std::stable_sort(steps_.begin(), steps_.end(), [&cost](const Step& a, const Step& b) {
         return cost(*a.term) < cost(*b.term);
@@ -707,6 +709,10 @@ std::uint8_t FilterMatcher::entryAnswer(const SampleRecord& entry) {
 bool FilterMatcher::rowAnswer(const Row& row, std::uint8_t answer) {
     if (answer <= 1)
         return answer == 1;
+    // No text is found in an empty Description (a term of an empty text says
+    // nothing and is not kept): only the negated terms hold.
+    if (row.description().empty())
+        return (answer & foundRowBits_) == 0;
     const FilterSubject subject{row.entry(), &row.description(), facts_, &factsScratch_};
     for (const Step& step : steps_) {
         if ((answer & step.rowBit) == 0)
@@ -757,8 +763,8 @@ bool FilterMatcher::wordFoundIn(const Step& step, const FilterSubject& subject) 
 bool FilterMatcher::wordFoundInEntry(const Step& step, const FilterSubject& subject) {
     const FoldedText& text = step.term->text;
     const SampleRecord& entry = subject.entry;
-    if (text.foundIn(entry.fileName, scratch_))
-        return true;
+    // The folder and the medium first: their answers are mostly remembered, and a
+    // word found there saves reading the name.
     if (!step.folders) {
         if (text.foundIn(entry.medium, scratch_) || text.foundIn(entry.folderPath, scratch_))
             return true;
@@ -766,6 +772,8 @@ bool FilterMatcher::wordFoundInEntry(const Step& step, const FilterSubject& subj
                step.folders->found(entry.folderPath, text, scratch_)) {
         return true;
     }
+    if (text.foundIn(entry.fileName, scratch_))
+        return true;
     // Then the texts embedded in the sound.
     if (const RowFacts* facts = subject.facts())
         for (const std::string_view embedded : facts->embeddedTexts())

@@ -185,6 +185,7 @@ class FilterMatcher {
 
     std::vector<Step> steps_; // the cheap tests first
     int rowSteps_ = 0;
+    std::uint8_t foundRowBits_ = 0; // the bits of the steps that need their text found
     std::vector<std::unique_ptr<SharedAnswers>> answers_;
     std::string scratch_;
     const RowFactsSource* facts_ = nullptr;

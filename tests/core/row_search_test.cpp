@@ -194,7 +194,7 @@ TEST_F(FindRows, RowsSharingTextsAgreeWithASearchRowByRow) {
     // Thousands of folders, each text shared by the rows of its folder, and some
     // descriptions shared too: every answer must still be that row's own.
     std::vector<SharedText> folders;
-    for (int f = 0; f < 5000; ++f)
+    for (int f = 0; f < 40000 / 7 + 1; ++f) // seven rows a folder
         folders.emplace_back("/samples/folder_" + std::to_string(f));
     const SharedText descriptions[] = {SharedText("long shared description: deep"),
                                        SharedText("long shared description: wide"), SharedText()};
