@@ -6,11 +6,38 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace kalvendo {
 
 namespace {
+
+// A path without "." and ".." steps or doubled "/", as a folder picker names it:
+// the same folder dropped as "/a/x/../f" and "/a/f" is one folder to the scan and
+// to its test for files already catalogued. A "/" at the end stays.
+std::string withoutDotSteps(const std::string& path) {
+    std::vector<std::string> steps;
+    std::size_t from = 1;
+    while (from <= path.size()) {
+        const std::size_t to = std::min(path.find('/', from), path.size());
+        const std::string step = path.substr(from, to - from);
+        if (step == "..") {
+            if (!steps.empty())
+                steps.pop_back();
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(step);
+        }
+        from = to + 1;
+    }
+    std::string clean;
+    for (const std::string& step : steps)
+        clean += '/' + step;
+    if (clean.empty() || path.ends_with('/') || path.ends_with("/.") || path.ends_with("/.."))
+        clean += '/';
+    return clean;
+}
 
 // The path of a file URL of this machine, with the bytes of its name as they are
 // (a name that is no UTF-8 stays exact); nothing for any other URL.
@@ -24,7 +51,7 @@ std::optional<std::string> localPathOf(const QUrl& url) {
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
     if (!path.starts_with('/') || holdsNul(path))
         return std::nullopt;
-    return path;
+    return withoutDotSteps(path);
 }
 
 // A folder as Scan HD names it: no "/" at its end, and the root folder "".

@@ -262,6 +262,30 @@ class WindowDropTest : public QObject {
         }
     }
 
+    // A folder or file named with "." or ".." steps or doubled "/" is the one it names:
+    // the scan stores it by its plain name and does not take it a second time.
+    void pathsWithDotStepsAreTheFoldersTheyName() {
+        Window t;
+        t.dir.write("f/a.wav", t.wav);
+        t.dir.write("f/b.wav", t.wav);
+        t.dir.write("x/keep", "k");
+        const std::string dir = t.dir.path();
+        const std::vector<std::vector<std::string>> drops = {
+            {"file://" + dir + "/x/../f/a.wav"},
+            {"file://" + dir + "/x/.././f/"},
+            {"file://" + dir + "//f//b.wav", "file://" + dir + "/f/."},
+            {"file://" + dir + "/x%2F..%2Ff"},
+        };
+        for (const std::vector<std::string>& lines : drops) {
+            QVERIFY(drop(t, *urls(lines)));
+            t.w.scanRunner()->waitUntilEnded();
+            QCOMPARE(t.w.messageField->text(), QStringLiteral("HD-Scan completed"));
+        }
+        QCOMPARE(t.names(), (std::vector<std::string>{"a.wav", "b.wav"}));
+        for (const SampleRecord& entry : t.w.app().catalogue)
+            QCOMPARE(entry.folderPath.str(), t.dir.file("f"));
+    }
+
     // A folder, a sound file and a text file: the folder and the file are scanned, the
     // text file is left out and the message field said so.
     void aMixedDropScansWhatItCanTake() {
