@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -191,6 +192,29 @@ int sortRows(const char* path) {
     return 0;
 }
 
+// Building the catalogue's duplicate index, as the first scan into it asks for it,
+// on this thread and on one of its own.
+int buildIndex(const char* path) {
+    std::vector<SampleRecord> records = readRecords(path);
+    Catalogue here, beside;
+    for (const SampleRecord& r : records) {
+        here.addTail(r);
+        beside.addTail(r);
+    }
+    records = {};
+    QElapsedTimer clock;
+    clock.start();
+    const bool found = here.containsEntry(std::string_view("no such name"), "/");
+    const double hereMs = millisecondsOf(clock);
+    clock.restart();
+    beside.buildIndexInBackground();
+    while (!beside.indexReady())
+        QThread::usleep(100);
+    std::printf("index_ms %.1f background_index_ms %.1f entries %d%s\n", hereMs,
+                millisecondsOf(clock), here.count(), found ? " (found)" : "");
+    return 0;
+}
+
 // Sorting the rows of a catalogue by one column and direction once they stand in
 // name order, beside the name sort of the same rows as Open makes it.
 int sortRowsBy(const char* path, int column, bool descending) {
@@ -270,6 +294,8 @@ int main(int argc, char** argv) {
         return makeTree(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (what == "sort" && argc == 3)
         return sortRows(argv[2]);
+    if (what == "index" && argc == 3)
+        return buildIndex(argv[2]);
     if (what == "sortby" && argc == 5)
         return sortRowsBy(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "down");
     QApplication application(argc, argv);
@@ -394,11 +420,12 @@ int main(int argc, char** argv) {
         const double ms = bench.timed(command::save);
         std::printf("save_ms %.1f cpu_ms %.1f\n", ms, processorMilliseconds() - cpu);
     } else {
-        std::fprintf(stderr,
-                     "usage: window_bench open|addrows|scroll|new|sort FILE | sortby FILE COLUMN "
-                     "up|down | scan DIR | scaninto FILE DIR | scanprobe [FILE] DIR | "
-                     "batch FILE N [SELECT_EVERY] | delete|describe FILE N | save FILE OUT | "
-                     "relink FILE | tree DIR FILES PER_FOLDER\n");
+        std::fprintf(
+            stderr,
+            "usage: window_bench open|addrows|scroll|new|sort|index FILE | sortby FILE COLUMN "
+            "up|down | scan DIR | scaninto FILE DIR | scanprobe [FILE] DIR | "
+            "batch FILE N [SELECT_EVERY] | delete|describe FILE N | save FILE OUT | "
+            "relink FILE | tree DIR FILES PER_FOLDER\n");
         return 2;
     }
     return 0;

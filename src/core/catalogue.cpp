@@ -306,10 +306,24 @@ void Catalogue::buildIndex() const {
     std::size_t capacity = 16;
     while (capacity * 7 < static_cast<std::size_t>(count_) * 10 + 10)
         capacity *= 2;
-    slots_.assign(capacity, nullptr);
+    slots_.assign(capacity, 0);
     usedSlots_ = 0;
-    for (Node* node = head_; node != nullptr; node = node->next)
-        indexAdd(node, false);
+    // Each node's key is hashed a few nodes ahead of its turn, and its slot fetched
+    // meanwhile: the slots of a large index lie far apart in memory.
+    constexpr std::size_t ahead = 16;
+    std::array<std::pair<Node*, std::size_t>, ahead> waiting{};
+    const std::size_t mask = capacity - 1;
+    std::size_t taken = 0;
+    for (Node* node = head_; node != nullptr; node = node->next, ++taken) {
+        auto& [earlier, earlierHash] = waiting[taken % ahead];
+        if (taken >= ahead)
+            indexAdd(earlier, earlierHash, false);
+        earlier = node;
+        earlierHash = keyHashOf(node->record);
+        __builtin_prefetch(&slots_[earlierHash & mask]);
+    }
+    for (std::size_t i = taken > ahead ? taken - ahead : 0; i < taken; ++i)
+        indexAdd(waiting[i % ahead].first, waiting[i % ahead].second, false);
 }
 
 SampleRecord& Catalogue::getNext(Position& position) {
@@ -331,19 +345,29 @@ std::size_t Catalogue::freeNodeCount() const {
     return n;
 }
 
-Catalogue::Node* const* Catalogue::findSlot(std::size_t hash, std::string_view fileName,
-                                            std::string_view folderPath) const {
+Catalogue::Node* Catalogue::nodeIn(std::uintptr_t slot) {
+    return reinterpret_cast<Node*>(slot & ((std::uintptr_t{1} << tagShift) - 1));
+}
+
+std::uintptr_t Catalogue::slotFor(Node* node, std::size_t hash) {
+    return reinterpret_cast<std::uintptr_t>(node) | tagOf(hash);
+}
+
+std::uintptr_t* Catalogue::findSlot(std::size_t hash, std::string_view fileName,
+                                    std::string_view folderPath) const {
     ensureIndex();
     return slotOf(hash, fileName, folderPath);
 }
 
-Catalogue::Node* const* Catalogue::slotOf(std::size_t hash, std::string_view fileName,
-                                          std::string_view folderPath) const {
+std::uintptr_t* Catalogue::slotOf(std::size_t hash, std::string_view fileName,
+                                  std::string_view folderPath) const {
     if (slots_.empty())
         return nullptr;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i] != nullptr; i = (i + 1) & mask)
-        if (sameKey(slots_[i]->record, fileName, folderPath))
+    const std::uintptr_t tag = tagOf(hash);
+    for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask)
+        if ((slots_[i] & tagMask) == tag &&
+            sameKey(nodeIn(slots_[i])->record, fileName, folderPath))
             return &slots_[i];
     return nullptr;
 }
@@ -354,10 +378,10 @@ bool Catalogue::containsEntry(std::string_view fileName, std::string_view folder
 
 Catalogue::Position Catalogue::findEntry(std::string_view fileName, std::string_view folderPath,
                                          std::string_view medium) const {
-    Node* const* slot = findSlot(keyHashOf(fileName, folderPath), fileName, folderPath);
+    const std::uintptr_t* slot = findSlot(keyHashOf(fileName, folderPath), fileName, folderPath);
     if (slot == nullptr)
         return {};
-    Node* const last = *slot;
+    Node* const last = nodeIn(*slot);
     Node* node = last;
     do {
         node = node->keyNext;
@@ -368,11 +392,11 @@ Catalogue::Position Catalogue::findEntry(std::string_view fileName, std::string_
 }
 
 Catalogue::Position Catalogue::positionOf(const SampleRecord& entry) const {
-    Node* const* slot =
+    const std::uintptr_t* slot =
         findSlot(keyHashOf(entry.fileName, entry.folderPath), entry.fileName, entry.folderPath);
     if (slot == nullptr)
         return {};
-    Node* first = *slot;
+    Node* first = nodeIn(*slot);
     Node* node = first;
     do {
         if (&node->record == &entry)
@@ -383,67 +407,73 @@ Catalogue::Position Catalogue::positionOf(const SampleRecord& entry) const {
 }
 
 void Catalogue::growIndex() const {
-    std::vector<Node*> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, nullptr);
+    std::vector<std::uintptr_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
     const std::size_t mask = slots_.size() - 1;
-    for (Node* node : old) {
-        if (node == nullptr)
+    for (const std::uintptr_t slot : old) {
+        if (slot == 0)
             continue;
+        Node* node = nodeIn(slot);
         std::size_t i = keyHashOf(node->record) & mask;
-        while (slots_[i] != nullptr)
+        while (slots_[i] != 0)
             i = (i + 1) & mask;
-        slots_[i] = node;
+        slots_[i] = slot;
     }
 }
 
 void Catalogue::indexAdd(Node* node, bool atFront) const {
-    const std::size_t hash = keyHashOf(node->record);
-    if (Node* const* found = slotOf(hash, node->record.fileName, node->record.folderPath)) {
-        Node* last = *found;
+    indexAdd(node, keyHashOf(node->record), atFront);
+}
+
+void Catalogue::indexAdd(Node* node, std::size_t hash, bool atFront) const {
+    if (std::uintptr_t* found = slotOf(hash, node->record.fileName, node->record.folderPath)) {
+        Node* last = nodeIn(*found);
         node->keyNext = last->keyNext;
         last->keyNext = node;
         if (!atFront)
-            *const_cast<Node**>(found) = node;
+            *found = slotFor(node, hash);
         return;
     }
     if ((usedSlots_ + 1) * 10 > slots_.size() * 7)
         growIndex();
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i] != nullptr)
+    while (slots_[i] != 0)
         i = (i + 1) & mask;
-    slots_[i] = node;
+    slots_[i] = slotFor(node, hash);
     node->keyNext = node;
     ++usedSlots_;
 }
 
 void Catalogue::indexRemove(Node* node) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = keyHashOf(node->record) & mask;
-    while (!sameKey(slots_[i]->record, node->record.fileName, node->record.folderPath))
+    const std::size_t hash = keyHashOf(node->record);
+    std::size_t i = hash & mask;
+    while ((slots_[i] & tagMask) != tagOf(hash) ||
+           !sameKey(nodeIn(slots_[i])->record, node->record.fileName, node->record.folderPath))
         i = (i + 1) & mask;
     if (node->keyNext != node) {
         // The chain is short but for catalogues that hold one file many times over.
-        Node* before = slots_[i];
+        Node* before = nodeIn(slots_[i]);
         while (before->keyNext != node)
             before = before->keyNext;
         before->keyNext = node->keyNext;
-        if (slots_[i] == node)
-            slots_[i] = before;
+        if (nodeIn(slots_[i]) == node)
+            slots_[i] = slotFor(before, hash);
         node->keyNext = nullptr;
         return;
     }
     node->keyNext = nullptr;
     // Backward-shift deletion keeps every probe sequence unbroken.
-    slots_[i] = nullptr;
+    slots_[i] = 0;
     --usedSlots_;
-    for (std::size_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
-        const std::size_t home = keyHashOf(slots_[j]->record) & mask;
+    for (std::size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+        const std::size_t home = keyHashOf(nodeIn(slots_[j])->record) & mask;
         const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
         if (stays)
             continue;
         slots_[i] = slots_[j];
-        slots_[j] = nullptr;
+        slots_[j] = 0;
         i = j;
     }
 }

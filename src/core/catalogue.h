@@ -16,6 +16,9 @@
 
 namespace kalvendo {
 
+static_assert(sizeof(std::uintptr_t) == 8,
+              "the index keeps hash bits in the top of 64-bit pointers");
+
 // The ordered list of entries, a doubly linked list whose nodes come from blocks
 // of ten and return to a free list when removed; the blocks are given back when
 // the count reaches 0. An index by (fileName, folderPath) answers the duplicate
@@ -219,14 +222,22 @@ class Catalogue {
     void giveBackAllStorage();
 
     // Open addressing with linear probing; each slot holds the last node of a key
-    // chain. A node holds no hash of its key (a catalogue of ten million entries
-    // would pay 80 MB for it): it is worked out again where needed.
-    Node* const* findSlot(std::size_t hash, std::string_view fileName,
-                          std::string_view folderPath) const;
+    // chain, with 16 bits of its key's hash in the top bits that a pointer leaves
+    // free, so that a probe reads another entry only when those bits agree. A node
+    // holds no hash of its key (a catalogue of ten million entries would pay 80 MB
+    // for it): it is worked out again where needed.
+    static constexpr unsigned tagShift = 48;
+    static constexpr std::uintptr_t tagMask = ~((std::uintptr_t{1} << tagShift) - 1);
+    static std::uintptr_t tagOf(std::size_t hash) { return (hash >> tagShift) << tagShift; }
+    static Node* nodeIn(std::uintptr_t slot);
+    static std::uintptr_t slotFor(Node* node, std::size_t hash);
+    std::uintptr_t* findSlot(std::size_t hash, std::string_view fileName,
+                             std::string_view folderPath) const;
     // The same without building the index first.
-    Node* const* slotOf(std::size_t hash, std::string_view fileName,
-                        std::string_view folderPath) const;
+    std::uintptr_t* slotOf(std::size_t hash, std::string_view fileName,
+                           std::string_view folderPath) const;
     void indexAdd(Node* node, bool atFront) const;
+    void indexAdd(Node* node, std::size_t hash, bool atFront) const;
     void indexRemove(Node* node);
     void growIndex() const;
 
@@ -236,7 +247,7 @@ class Catalogue {
     std::int32_t count_ = 0;
     std::uint64_t removals_ = 0;
     BlockChunks blocks_;
-    mutable std::vector<Node*> slots_;
+    mutable std::vector<std::uintptr_t> slots_;
     mutable std::size_t usedSlots_ = 0;
     mutable bool indexed_ = false;
     // The thread that builds the index in the background, and whether it is done.
