@@ -136,13 +136,22 @@ bool walkTraps(const ReadAt& readAt, std::uint64_t fileLength) {
         (riff != fourCc("RIFF") && riff != fourCc("RF64")))
         return false;
     std::optional<std::uint64_t> soundFrom, soundTo;
+    // An RF64 file gives the sound's size in its ds64 chunk, and 0xFFFFFFFF in place of
+    // it in the sound chunk; libsndfile reads on past the sound as that size says.
+    std::optional<std::uint64_t> rf64SoundSize;
     for (std::uint64_t at = 12; at + 8 <= fileLength;) {
         std::uint32_t id = 0, size = 0;
         if (!read32(at, id) || !read32(at + 4, size))
             break;
+        std::uint32_t low = 0, high = 0;
+        if (riff == fourCc("RF64") && id == fourCc("ds64") && size >= 16 && read32(at + 16, low) &&
+            read32(at + 20, high))
+            rf64SoundSize = std::uint64_t{high} << 32 | low;
         if (id == fourCc("data")) {
             soundFrom = at + 8;
-            soundTo = at + 8 + std::min<std::uint64_t>(size, fileLength - (at + 8));
+            const std::uint64_t claimed =
+                rf64SoundSize && size == 0xffffffffu ? *rf64SoundSize : size;
+            soundTo = at + 8 + std::min<std::uint64_t>(claimed, fileLength - (at + 8));
             break;
         }
         if (size >= 0xffff0000u)

@@ -484,11 +484,24 @@ TEST(SoundFacts, AListChunkThatWouldTrapTheReaderIsRefused) {
     const std::string runOn =
         "LIST\x11\0\0\0INFO\0\0\x07\0\0\0\0\0\0\0\x03\0\0\0\0\0"
         "\0LIST\0\0\0\xff\0\0\0\x21\xff\xff\xff\xff\0\0\0\xff\xef\xff\xff\xff"s;
+    // An RF64 file sizes its sound in its ds64 chunk, not in the sound chunk, whose
+    // size reads 0xFFFFFFFF; libsndfile reads on past the sound as ds64 says.
+    auto rf64 = [&](const std::string& after) {
+        const std::string sound = data.substr(8);
+        auto le64 = [&](std::uint64_t v) { return le32(v & 0xffffffff) + le32(v >> 32); };
+        const std::string body = "WAVE" +
+                                 chunk("ds64", std::string(8, '\0') + le64(sound.size()) +
+                                                   le64(sound.size() / 2) + le32(0)) +
+                                 fmt + "data" + le32(0xffffffff) + sound + after;
+        return "RF64" + le32(0xffffffff) + body;
+    };
     struct Case {
         const char* name;
         std::string bytes;
         AnalysisStatus status;
     } cases[] = {
+        {"RF64, after the sound", rf64(backwards), AnalysisStatus::NotDecodable},
+        {"RF64", rf64(""), AnalysisStatus::Done},
         {"before the format", riffWave({backwards, fmt, data}), AnalysisStatus::NotDecodable},
         {"odd size", riffWave({fmt, backwardsOdd, data}), AnalysisStatus::NotDecodable},
         {"after the sound", riffWave({fmt, data, backwards}), AnalysisStatus::NotDecodable},
