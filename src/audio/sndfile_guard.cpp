@@ -124,11 +124,20 @@ std::uint32_t le32(const unsigned char* p) {
 // each LIST or INFO marker at any offset. A WAV file without a sound chunk has
 // nothing to decode and is not handed to libsndfile either.
 bool walkTraps(const ReadAt& readAt, std::uint64_t fileLength) {
-    const Read32 read32 = [&readAt](std::uint64_t at, std::uint32_t& value) {
-        unsigned char bytes[4];
-        if (readAt(at, bytes, 4) != 4)
-            return false;
-        value = le32(bytes);
+    // The walks read four bytes at a time, mostly a few bytes past the last ones: they
+    // are read from a block of the file read at once, not each from the file.
+    constexpr std::size_t walkBlock = 4096;
+    std::vector<unsigned char> walked;
+    std::uint64_t walkedFrom = 0;
+    const Read32 read32 = [&](std::uint64_t at, std::uint32_t& value) {
+        if (at < walkedFrom || at - walkedFrom + 4 > walked.size()) {
+            walked.resize(walkBlock);
+            walkedFrom = at;
+            walked.resize(readAt(at, walked.data(), walkBlock));
+            if (walked.size() < 4)
+                return false;
+        }
+        value = le32(walked.data() + (at - walkedFrom));
         return true;
     };
     std::uint32_t riff = 0, wave = 0;
