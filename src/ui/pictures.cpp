@@ -255,8 +255,15 @@ PictureColours pictureColours(const QPalette& palette) {
     if (contrastRatio(ink, face) < wordContrast)
         ink = contrastRatio(Qt::white, face) >= contrastRatio(Qt::black, face) ? QColor(Qt::white)
                                                                                : QColor(Qt::black);
+    // A palette with no shade lighter than its buttons (one made from black, or a
+    // high-contrast one that gives the frame's shades the button colour) would leave
+    // the picture without an edge, and pressed as raised: its light side is then
+    // halfway from the face to the words.
+    QColor light = colour(QPalette::Light);
+    if (luminance(light) <= luminance(face))
+        light = mixed(face, ink);
     return {face,
-            colour(QPalette::Light),
+            light,
             colour(QPalette::Shadow),
             colour(QPalette::Dark),
             ink,

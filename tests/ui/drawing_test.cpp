@@ -326,6 +326,37 @@ class DrawingTest : public QObject {
         }
     }
 
+    // A black palette, and a high-contrast one that gives every shade of the frame the
+    // button colour, have no lighter shade for the bevel: the picture still shows its
+    // edge against the window, and pressed apart from raised.
+    void aPaletteWithoutALighterShadeStillShowsTheEdgeAndThePress() {
+        QPalette contrastPalette(QColor(Qt::white), QColor(Qt::black));
+        contrastPalette.setColor(QPalette::Button, Qt::black);
+        contrastPalette.setColor(QPalette::ButtonText, Qt::yellow);
+        for (QPalette::ColorRole role :
+             {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
+            contrastPalette.setColor(role, Qt::black);
+        const std::pair<QString, QPalette> palettes[] = {
+            {QStringLiteral("black"), QPalette(QColor(Qt::black))},
+            {QStringLiteral("high contrast"), contrastPalette}};
+        for (const auto& [name, palette] : palettes) {
+            const PictureColours colours = pictureColours(palette);
+            QCOMPARE(colours.face, QColor(Qt::black));
+            for (const char* caption : captions) {
+                for (qreal ratio : ratios) {
+                    const QImage up = buttonImage(QLatin1String(caption), false, ratio, colours);
+                    const QImage down = buttonImage(QLatin1String(caption), true, ratio, colours);
+                    const QColor edge = up.pixelColor(0, 0);
+                    const QString what = name + QStringLiteral(": ") +
+                                         where(caption, false, ratio, {0, 0}) +
+                                         QStringLiteral(" is ") + edge.name();
+                    QVERIFY2(contrast(edge, colours.face) >= 3, qPrintable(what));
+                    QVERIFY2(down.pixelColor(0, 0) != edge, qPrintable(what));
+                }
+            }
+        }
+    }
+
     // A palette given to the application or to the window while it is shown draws
     // the buttons anew in its colours; the light palette brings the grey back.
     void buttonsFollowThePaletteWhileShown() {
