@@ -25,9 +25,10 @@ using Read32 = std::function<bool(std::uint64_t, std::uint32_t&)>;
 
 // libsndfile's walk of the sub-chunks of a LIST or INFO chunk whose body starts at
 // from, given the size the chunk claims: how far past from the walk leaves the file,
-// or nothing when it would jump back over the same bytes for ever.
+// or nothing when it would jump back over the same bytes for ever. Each sub-chunk
+// it steps over takes one of the steps left; nothing is said when none are left.
 std::optional<std::uint64_t> listWalk(const Read32& read32, std::uint64_t from, std::uint32_t size,
-                                      std::uint64_t fileLength) {
+                                      std::uint64_t fileLength, std::uint64_t& stepsLeft) {
     // A claimed size of 8 bytes or less is skipped whole.
     if (size <= 8)
         return size;
@@ -46,6 +47,9 @@ std::optional<std::uint64_t> listWalk(const Read32& read32, std::uint64_t from, 
     // Where a walk that stops early leaves off: at the end of the chunk, or further.
     auto toTheEnd = [&] { return std::max<std::uint64_t>(at - from, length); };
     while (done < length) {
+        if (stepsLeft == 0)
+            return std::nullopt;
+        --stepsLeft;
         std::uint32_t marker = 0, subSize = 0;
         if (!next(marker))
             return toTheEnd();
@@ -171,6 +175,11 @@ bool walkTraps(const ReadAt& readAt, std::uint64_t fileLength) {
         return true;
     const std::pair<std::uint64_t, std::uint64_t> around[] = {{12, *soundFrom},
                                                               {*soundTo, fileLength}};
+    // The walks from markers close together can each run over all the markers after
+    // them (a sub-chunk that holds the next marker, then another), so that their steps
+    // grow as the square of the file's length. A file that wants more steps than any
+    // true WAV file's comments need is taken as one that traps.
+    std::uint64_t stepsLeft = std::uint64_t{1} << 24;
     constexpr std::size_t block = 64 * 1024;
     std::vector<unsigned char> bytes(block + 3);
     for (const auto& [from, to] : around) {
@@ -183,7 +192,7 @@ bool walkTraps(const ReadAt& readAt, std::uint64_t fileLength) {
                     continue;
                 std::uint32_t size = 0;
                 const std::uint64_t at = start + i;
-                if (read32(at + 4, size) && !listWalk(read32, at + 8, size, fileLength))
+                if (read32(at + 4, size) && !listWalk(read32, at + 8, size, fileLength, stepsLeft))
                     return true;
             }
         }

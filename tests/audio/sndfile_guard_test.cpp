@@ -79,5 +79,16 @@ TEST(SndfileGuard, ReadsLittleOfALargeFile) {
     EXPECT_LT(list.calls, 8 * 1024u) << "LIST of 8 MiB";
 }
 
+// LIST markers 16 bytes apart, each in a sub-chunk that the walk from the one before
+// steps over: every walk would run to the end of the file, over all the markers after
+// it. The guard's steps stay bounded, and a file that wants more is refused.
+TEST(SndfileGuard, WalksOfMarkersOneInsideTheNextAreBounded) {
+    LongFile file{"RIFF" + le32(0xfffffff0) + "WAVE" + fmt + chunk("data", std::string(64, '\x01')),
+                  "abcd" + le32(8) + "LIST" + le32(0xfffffff0), 0};
+    file.length = file.head.size() + (256u << 10);
+    EXPECT_TRUE(file.traps());
+    EXPECT_LT(file.calls, 128 * 1024u);
+}
+
 } // namespace
 } // namespace kalvendo
