@@ -162,8 +162,12 @@ bool walkTraps(const ReadAt& readAt, std::uint64_t fileLength) {
             rf64SoundSize = std::uint64_t{high} << 32 | low;
         if (id == fourCc("data")) {
             soundFrom = at + 8;
-            const std::uint64_t claimed =
-                rf64SoundSize && size == 0xffffffffu ? *rf64SoundSize : size;
+            std::uint64_t claimed = rf64SoundSize && size == 0xffffffffu ? *rf64SoundSize : size;
+            // A WAV file whose writer never came back to give the sizes (the sound's 0,
+            // the whole's 8): libsndfile takes the sound to run to the file's end.
+            std::uint32_t riffSize = 0;
+            if (size == 0 && read32(4, riffSize) && riffSize == 8 && fileLength > 44)
+                claimed = fileLength;
             soundTo = at + 8 + std::min<std::uint64_t>(claimed, fileLength - (at + 8));
             break;
         }

@@ -70,6 +70,11 @@ TEST(SndfileGuard, ReadsLittleOfALargeFile) {
     EXPECT_FALSE(riff.traps());
     EXPECT_LT(riff.bytes, 1u << 20) << "WAV of 2 GiB";
 
+    // A WAV file of 1 GiB whose writer never gave the sizes: the sound runs to the end.
+    LongFile unfinished{"RIFF" + le32(8) + "WAVE" + fmt + "data" + le32(0), "\x01\x02", gib};
+    EXPECT_FALSE(unfinished.traps());
+    EXPECT_LT(unfinished.bytes, 1u << 20) << "WAV of 1 GiB without its sizes";
+
     // After the sound, a LIST chunk of 8 MiB of sub-chunks 8 bytes long each.
     LongFile list{"RIFF" + le32(0xfffffff0) + "WAVE" + fmt +
                       chunk("data", std::string(64, '\x01')) + "LIST" + le32(0xfffffff0),
