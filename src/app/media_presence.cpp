@@ -47,11 +47,14 @@ std::atomic<int> threadsRunning{0};
 
 } // namespace
 
-std::vector<PlaceOfEntries> placesOf(const Catalogue& catalogue) {
+std::vector<PlaceOfEntries> placesOf(const Catalogue& catalogue, const std::atomic<bool>* cancel) {
     std::vector<PlaceOfEntries> places;
     std::unordered_set<std::pair<std::string_view, std::string_view>, PlaceKeyHash> seen;
     const SampleRecord* previous = nullptr;
+    std::size_t walked = 0;
     for (const SampleRecord& entry : catalogue) {
+        if (cancel != nullptr && ++walked % 4096 == 0 && cancel->load(std::memory_order_relaxed))
+            return {};
         // The entries of one folder mostly follow each other and share its text.
         if (previous != nullptr && entry.folderPath.sameStorage(previous->folderPath) &&
             entry.medium.sameStorage(previous->medium))

@@ -3,6 +3,7 @@
 #include "core/catalogue.h"
 #include "platform/file_system.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,7 +26,9 @@ struct PlaceOfEntries {
 };
 
 // Each (medium, folder) of the catalogue once, in the order first met.
-std::vector<PlaceOfEntries> placesOf(const Catalogue& catalogue);
+// When cancel is given and becomes true, it stops soon; what it gives is then no answer.
+std::vector<PlaceOfEntries> placesOf(const Catalogue& catalogue,
+                                     const std::atomic<bool>* cancel = nullptr);
 
 // Which media can be reached, as last worked out. A CD title is offline when
 // none of its entries' folders exists. Entries on a hard disk are judged by

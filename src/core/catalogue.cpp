@@ -119,19 +119,21 @@ bool Catalogue::indexReady() const {
     return true;
 }
 
-void Catalogue::lendForReading(std::function<void()> stop) {
-    stopReader_ = std::move(stop);
+int Catalogue::lendForReading(std::function<void()> stop) {
+    readers_.emplace_back(++nextTicket_, std::move(stop));
+    return nextTicket_;
 }
 
-void Catalogue::endLending() {
-    stopReader_ = nullptr;
+void Catalogue::endLending(int ticket) {
+    std::erase_if(readers_, [ticket](const auto& reader) { return reader.first == ticket; });
 }
 
 void Catalogue::prepareChange() {
-    if (stopReader_) {
-        const std::function<void()> stop = std::move(stopReader_);
-        stopReader_ = nullptr;
-        stop();
+    if (!readers_.empty()) {
+        const auto readers = std::move(readers_);
+        readers_.clear();
+        for (const auto& reader : readers)
+            reader.second();
     }
     awaitIndex();
 }

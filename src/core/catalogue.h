@@ -117,10 +117,11 @@ class Catalogue {
     // Lets a reader on another thread walk the entries and read their texts until the
     // next change of the entries here, which first calls stop: stop returns only once
     // the reader has let go. Fields other than the texts of the three keys (medium,
-    // folder, name) may still be written in place meanwhile.
-    void lendForReading(std::function<void()> stop);
-    // The reader let go on its own: changes no longer call its stop.
-    void endLending();
+    // folder, name) may still be written in place meanwhile. Several readers may hold
+    // the catalogue at once; each has the ticket returned.
+    int lendForReading(std::function<void()> stop);
+    // The reader of this ticket let go on its own: changes no longer call its stop.
+    void endLending(int ticket);
 
     std::int32_t count() const { return count_; }
     // Grows with every removal and every exchange of entries, so that a reader can
@@ -253,7 +254,8 @@ class Catalogue {
     // The thread that builds the index in the background, and whether it is done.
     mutable std::thread indexer_;
     mutable std::atomic<bool> indexerDone_{false};
-    std::function<void()> stopReader_;
+    std::vector<std::pair<int, std::function<void()>>> readers_;
+    int nextTicket_ = 0;
 };
 
 } // namespace kalvendo

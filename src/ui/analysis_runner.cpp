@@ -41,7 +41,7 @@ void AnalysisRunner::restart() {
         checked_ = tasksNeedingAnalysis(app_.catalogue, app_.facts, &checkCancel_);
         checkDone_.store(true, std::memory_order_release);
     });
-    app_.catalogue.lendForReading([this] {
+    lendTicket_ = app_.catalogue.lendForReading([this] {
         endLook();
         lookAgain_ = true;
     });
@@ -68,7 +68,7 @@ void AnalysisRunner::endLook() {
     check_.join();
     checked_.clear();
     checked_.shrink_to_fit();
-    app_.catalogue.endLending();
+    app_.catalogue.endLending(lendTicket_);
 }
 
 void AnalysisRunner::stop() {
@@ -100,7 +100,7 @@ void AnalysisRunner::collect() {
         if (!checkDone_.load(std::memory_order_acquire))
             return;
         check_.join();
-        app_.catalogue.endLending();
+        app_.catalogue.endLending(lendTicket_);
         std::vector<AnalysisTask> tasks = std::move(checked_);
         checked_ = {};
         start(std::move(tasks));

@@ -76,6 +76,7 @@ class AnalysisRunner : public QObject {
     std::atomic<bool> checkDone_{false};
     std::atomic<bool> checkCancel_{false};
     bool lookAgain_ = false;
+    int lendTicket_ = 0;
     // Looking at this many entries takes some milliseconds on the window thread.
     int lookAsideFrom_ = 20000;
 };

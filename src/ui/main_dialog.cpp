@@ -191,8 +191,9 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
 
 MainDialog::~MainDialog() {
     scan_->abandon();
-    // The catalogue and its facts go before the runner: it lets go of them first.
+    // The catalogue and its facts go before the runners: they let go of them first.
     analysis_->stop();
+    presence_->stopWalk();
     // The help window closes with the main window.
     delete help_;
 }

@@ -272,11 +272,12 @@ TEST(Catalogue, AChangeFirstLetsAReaderOnAnotherThreadGo) {
     c.addTail(record("after.wav"));
     EXPECT_EQ(stops, 1);
 
-    // A reader that let go on its own is not stopped again.
-    c.lendForReading([&] { ++stops; });
-    c.endLending();
+    // A reader that let go on its own is not stopped again; one that holds it still is.
+    const int ticket = c.lendForReading([&] { ++stops; });
+    c.lendForReading([&] { stops += 10; });
+    c.endLending(ticket);
     c.removeAll();
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(stops, 11);
 }
 
 } // namespace

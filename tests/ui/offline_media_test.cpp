@@ -97,6 +97,30 @@ class OfflineMediaTest : public QObject {
                  QStringLiteral("offline: medium HDD"));
     }
 
+    // A large catalogue's folders are gathered beside the window, with the outcome of
+    // the walk on the window thread; a change of the catalogue meanwhile stops the
+    // walk, which is made again over the catalogue as it is then.
+    void aWalkBesideTheWindowGivesTheSameMediaAndIsMadeAgainAfterAChange() {
+        Window t;
+        t.w.presenceWatch()->setWalkAsideFrom(1);
+        std::filesystem::rename(t.dir.file("cdrom"), t.dir.file("ejected"));
+        QSignalSpy changed(t.w.presenceWatch(), &PresenceWatch::changed);
+        t.w.presenceWatch()->refresh();
+        QVERIFY(t.w.presenceWatch()->checking());
+        // No event has been handled yet: the walk holds the catalogue still.
+        const SampleRecord& entry =
+            t.w.app().catalogue.addTail(test::record("tom.wav", t.dir.file("gone/Loops"), "Vol 2"));
+        addRowOfEntry(t.w.app(), entry, KilobyteRounding::Truncated);
+        t.w.rowModel().rows().settle();
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(t.cell("tom.wav", Qt::ToolTipRole).toString(),
+                 QStringLiteral("offline: medium Vol 2"));
+        QCOMPARE(t.cell("loop.wav", Qt::ToolTipRole).toString(),
+                 QStringLiteral("offline: medium Vol 1"));
+        QVERIFY(!t.cell("kick.wav", Qt::ToolTipRole).isValid());
+        QVERIFY(!t.w.presenceWatch()->checking());
+    }
+
     void relinkFromBothMenusUpdatesTheRowsInPlace() {
         Window t;
         QAction* inEdit = t.w.menuAction(command::relinkFolder);
