@@ -2,11 +2,13 @@
 #include "playback/playback.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
+#include "ui/analysis_runner.h"
 #include "ui/find_bar.h"
 #include "ui/main_app.h"
 #include "ui/main_dialog.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -43,6 +45,10 @@ struct Window {
                    ",HDD\r\n";
         }
         w.openCatalogue(dir.write("c.kvd", kvd));
+        // The analysis of the files opened ends first: facts that come in make a
+        // filter look at every row again, which would cross what a test counts.
+        QTRY_VERIFY(!w.analysisRunner()->running());
+        QCoreApplication::processEvents();
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
