@@ -229,7 +229,6 @@ void SortedRows::removeFirst(int n) {
         observer_->beginRemove(0, count - 1);
     rows_.erase(rows_.begin(), rows_.begin() + count);
     rows_.shrink_to_fit();
-    changed();
     if (observer_)
         observer_->endRemove();
 }
@@ -240,7 +239,6 @@ void SortedRows::removeAll() {
         observer_->beginReset();
     rows_.clear();
     rows_.shrink_to_fit();
-    changed();
     pendingAdds_.clear();
     pendingAdds_.shrink_to_fit();
     pendingRemovals_.clear();
@@ -265,48 +263,8 @@ void SortedRows::setDescription(int index, SharedText text) {
         observer_->cellChanged(index, DescriptionColumn);
 }
 
-const std::vector<SortedRows::EntryOfRow>& SortedRows::entriesInMemoryOrder() const {
-    const std::size_t count = rows_.size();
-    if (memoryOrder_.size() == count)
-        return memoryOrder_;
-    // One pass of a counting sort by the kibibyte of each entry (a block of the
-    // catalogue's nodes), then each kibibyte by address. Entries too far apart for
-    // that keep list order.
-    // Rows are counted in the order shown.
-    auto region = [this](std::size_t i) {
-        return reinterpret_cast<std::uintptr_t>(&rows_[place(static_cast<int>(i))].entry()) >> 10;
-    };
-    std::uintptr_t low = std::numeric_limits<std::uintptr_t>::max(), high = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        low = std::min(low, region(i));
-        high = std::max(high, region(i));
-    }
-    memoryOrder_.resize(count);
-    if (count == 0 || high - low >= (std::uintptr_t{1} << 22)) {
-        for (std::size_t i = 0; i < count; ++i)
-            memoryOrder_[i] = {&rows_[place(static_cast<int>(i))].entry(), static_cast<int>(i)};
-        return memoryOrder_;
-    }
-    std::vector<std::uint32_t> starts(high - low + 2);
-    for (std::size_t i = 0; i < count; ++i)
-        ++starts[region(i) - low + 1];
-    for (std::size_t r = 1; r < starts.size(); ++r)
-        starts[r] += starts[r - 1];
-    for (std::size_t i = 0; i < count; ++i)
-        memoryOrder_[starts[region(i) - low]++] = {&rows_[place(static_cast<int>(i))].entry(),
-                                                   static_cast<int>(i)};
-    for (std::size_t r = 0, begin = 0; r + 1 < starts.size(); ++r) {
-        std::sort(memoryOrder_.begin() + static_cast<std::ptrdiff_t>(begin),
-                  memoryOrder_.begin() + static_cast<std::ptrdiff_t>(starts[r]),
-                  [](const EntryOfRow& a, const EntryOfRow& b) { return a.entry < b.entry; });
-        begin = starts[r];
-    }
-    return memoryOrder_;
-}
-
 void SortedRows::detachFrom(const SampleRecord& entry) {
     aboutToChange();
-    changed();
     for (std::deque<Row>* rows : {&rows_, &pendingAdds_})
         for (Row& row : *rows)
             if (row.shows(entry))
@@ -315,7 +273,6 @@ void SortedRows::detachFrom(const SampleRecord& entry) {
 
 void SortedRows::detachAll() {
     aboutToChange();
-    changed();
     for (std::deque<Row>* rows : {&rows_, &pendingAdds_})
         for (Row& row : *rows)
             row.detach();
@@ -341,7 +298,6 @@ void SortedRows::setOrder(RowOrder order) {
 
 void SortedRows::reorder(RowOrder order) {
     aboutToChange();
-    changed();
     orderStale_ = false;
     const std::vector<int> followed = observer_ ? observer_->beginMove() : std::vector<int>{};
     std::vector<std::uint32_t> next;
@@ -486,7 +442,6 @@ void SortedRows::applyRemovals() {
     if (pendingRemovals_.empty())
         return;
     aboutToChange();
-    changed();
     if (!shownByName()) {
         applyRemovalsShown();
         return;
@@ -534,7 +489,6 @@ void SortedRows::applyAdds() {
     if (pendingAdds_.empty())
         return;
     aboutToChange();
-    changed();
     if (!shownByName()) {
         applyAddsShown();
         return;

@@ -119,15 +119,6 @@ class SortedRows {
     const Row& settledAt(int index) const { return rows_[place(index)]; }
     bool removalPending(int index) const;
     bool anyRemovalPending() const { return !pendingRemovals_.empty(); }
-    // The entries of the settled rows in the order they lie in memory, each with its
-    // row, for a pass that reads the texts of every entry: in list order, one after
-    // another would be fetched from far away. Worked out when first asked for after
-    // a change (16 bytes a row until the next change).
-    struct EntryOfRow {
-        const SampleRecord* entry;
-        int row;
-    };
-    const std::vector<EntryOfRow>& entriesInMemoryOrder() const;
 
   private:
     std::size_t place(int index) const {
@@ -146,7 +137,6 @@ class SortedRows {
     bool smallChange(std::size_t changes) const;
     void sortPendingAdds();
     void mergePendingAdds();
-    void changed() { memoryOrder_.clear(); }
     void aboutToChange() {
         if (observer_)
             observer_->beforeChange();
@@ -160,7 +150,6 @@ class SortedRows {
     bool dropsAdditions_ = false;
     int sortThreads_;
     std::size_t parallelFromRows_ = 200'000;
-    mutable std::vector<EntryOfRow> memoryOrder_;
     RowOrder order_;
     // The place in rows_ of each row shown; empty in name order.
     std::vector<std::uint32_t> shown_;
